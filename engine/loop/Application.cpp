@@ -1,0 +1,156 @@
+#include "engine/loop/Application.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/log/Log.h"
+
+namespace engine {
+
+Application::Application(std::unique_ptr<Backend> backend, uint64_t seed)
+    : backend_(std::move(backend)),
+      random_(seed),
+      routines_(std::make_unique<RoutineScheduler>(time_)),
+      scenes_(std::make_unique<SceneManager>(*this)),
+      tweens_(std::make_unique<TweenSystem>(random_)),
+      mainQueue_(std::make_shared<MainThreadQueue>()) {
+  time_.fixedDeltaTime = static_cast<float>(fixedStep_);
+}
+
+Application::~Application() {
+  // Our own workers finish first; the scenes then close with their hooks, and outside work
+  // that completes later finds no queue to land in.
+  workers_.reset();
+  scenes_.reset();
+  mainQueue_.reset();
+  systems_.clear();
+  routines_.reset();
+}
+
+WorkerPool& Application::Workers() {
+  if (!workers_) workers_ = std::make_unique<WorkerPool>(2);
+  return *workers_;
+}
+
+void Application::SetFixedDeltaTime(double seconds) {
+  if (seconds <= 0.0) return;
+  fixedStep_ = seconds;
+  time_.fixedDeltaTime = static_cast<float>(seconds);
+}
+
+double Application::FrameDuration() const {
+  if (targetFrameRate_ > 0) return 1.0 / targetFrameRate_;
+  return backend_->IsHeadless() ? 1.0 / 60.0 : 0.0;
+}
+
+void Application::Broadcast(const std::function<void(Component&)>& hook) {
+  scenes_->ForEachScene([&](Scene& s) { s.Broadcast(hook); });
+}
+
+void Application::HandleEvents() {
+  events_.clear();
+  backend_->PollEvents(events_);
+  for (const AppEvent& e : events_) {
+    switch (e.type) {
+      case AppEventType::Quit:
+        quitRequested_ = true;
+        break;
+      case AppEventType::FocusGained:
+        Broadcast([](Component& c) { c.OnApplicationFocus(true); });
+        break;
+      case AppEventType::FocusLost:
+        Broadcast([](Component& c) { c.OnApplicationFocus(false); });
+        break;
+      case AppEventType::Resized:
+        break;
+    }
+  }
+}
+
+void Application::AdvanceClock() {
+  frameStart_ = backend_->Now();
+  double unscaled;
+  if (backend_->IsHeadless()) {
+    // Exactly one frame of the target rate, so headless runs repeat bit for bit.
+    unscaled = FrameDuration();
+  } else if (lastFrameStart_ < 0.0) {
+    unscaled = FrameDuration() > 0.0 ? FrameDuration() : 1.0 / 60.0;
+  } else {
+    unscaled = frameStart_ - lastFrameStart_;
+  }
+  lastFrameStart_ = frameStart_;
+  unscaled = std::clamp(unscaled, 0.0, static_cast<double>(time_.maximumDeltaTime));
+  double scaled = unscaled * time_.timeScale;
+
+  ++time_.frameCount;
+  time_.unscaledDeltaTime = static_cast<float>(unscaled);
+  time_.deltaTime = static_cast<float>(scaled);
+  time_.unscaledTime += unscaled;
+  time_.time += scaled;
+  time_.realtimeSinceStartup = frameStart_;
+  accumulator_ += scaled;
+}
+
+void Application::FixedSteps() {
+  time_.stepsThisFrame = 0;
+  const double epsilon = 1e-9;
+  while (accumulator_ + epsilon >= fixedStep_) {
+    if (time_.stepsThisFrame >= time_.maxStepsPerFrame) {
+      // Behind by more than the cap: let the game slow down rather than spiral.
+      accumulator_ = std::fmod(accumulator_, fixedStep_);
+      break;
+    }
+    accumulator_ -= fixedStep_;
+    if (accumulator_ < 0.0) accumulator_ = 0.0;
+    ++time_.stepsThisFrame;
+    time_.inFixedStep = true;
+    float frameDelta = time_.deltaTime;
+    time_.deltaTime = static_cast<float>(fixedStep_);
+    scenes_->ForEachScene([](Scene& s) { s.RunFixedUpdate(); });
+    for (auto& system : systems_) system->OnFixedStep(*this);
+    time_.fixedTime += fixedStep_;
+    time_.deltaTime = frameDelta;
+    time_.inFixedStep = false;
+  }
+  time_.interpolation = static_cast<float>(std::clamp(accumulator_ / fixedStep_, 0.0, 1.0));
+}
+
+void Application::Step() {
+  if (quitDone_) return;
+  HandleEvents();
+  AdvanceClock();
+  mainQueue_->Drain();
+  for (auto& system : systems_) system->OnFrameStart(*this);
+
+  scenes_->ForEachScene([](Scene& s) { s.RunPendingStarts(); });
+  FixedSteps();
+  scenes_->ForEachScene([](Scene& s) { s.RunPendingStarts(); });
+  scenes_->ForEachScene([](Scene& s) { s.RunUpdate(); });
+  routines_->ResumeFramePass();
+  tweens_->Update(time_);
+  for (auto& system : systems_) system->OnUpdate(*this);
+  scenes_->ForEachScene([](Scene& s) { s.RunLateUpdate(); });
+
+  backend_->BeginFrame();
+  for (auto& system : systems_) system->OnRender(*this);
+  backend_->Present();
+
+  routines_->ResumeEndOfFramePass();
+  scenes_->ForEachScene([this](Scene& s) { s.ProcessDestroyQueue(time_.time); });
+  scenes_->ProcessPendingLoad();
+  for (auto& system : systems_) system->OnFrameEnd(*this);
+
+  if (quitRequested_) {
+    Broadcast([](Component& c) { c.OnApplicationQuit(); });
+    quitDone_ = true;
+    return;
+  }
+  double duration = FrameDuration();
+  if (duration > 0.0) backend_->WaitUntil(frameStart_ + duration);
+}
+
+void Application::Run(int64_t maxFrames) {
+  for (int64_t frame = 0; !quitDone_ && (maxFrames < 0 || frame < maxFrames); ++frame) Step();
+}
+
+}  // namespace engine

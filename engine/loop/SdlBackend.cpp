@@ -1,0 +1,98 @@
+#include "engine/loop/SdlBackend.h"
+
+#include <SDL.h>
+
+#include "engine/log/Log.h"
+
+namespace engine {
+
+SdlBackend::SdlBackend(WindowSettings settings) : settings_(std::move(settings)) {}
+
+SdlBackend::~SdlBackend() {
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+}
+
+bool SdlBackend::Initialize() {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+    Log::Error("Could not start the video system: {}", SDL_GetError());
+    return false;
+  }
+  sdlStarted_ = true;
+  Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI | (settings_.resizable ? SDL_WINDOW_RESIZABLE : 0);
+  window_ = SDL_CreateWindow(settings_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings_.width,
+                             settings_.height, flags);
+  if (window_ == nullptr) {
+    Log::Error("Could not open the window: {}", SDL_GetError());
+    return false;
+  }
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ == nullptr) {
+    Log::Error("Could not create a renderer: {}", SDL_GetError());
+    return false;
+  }
+  SDL_GetRendererOutputSize(renderer_, &width_, &height_);
+  startCounter_ = SDL_GetPerformanceCounter();
+  counterFrequency_ = static_cast<double>(SDL_GetPerformanceFrequency());
+  return true;
+}
+
+void SdlBackend::PollEvents(std::vector<AppEvent>& out) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e) != 0) {
+    switch (e.type) {
+      case SDL_QUIT:
+        out.push_back({AppEventType::Quit});
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) out.push_back({AppEventType::FocusGained});
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) out.push_back({AppEventType::FocusLost});
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          SDL_GetRendererOutputSize(renderer_, &width_, &height_);
+          out.push_back({AppEventType::Resized, width_, height_});
+        }
+        break;
+      // Phones send these when the app goes to the background and back.
+      case SDL_APP_WILLENTERBACKGROUND:
+        out.push_back({AppEventType::FocusLost});
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        out.push_back({AppEventType::FocusGained});
+        break;
+      case SDL_APP_TERMINATING:
+        out.push_back({AppEventType::Quit});
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+double SdlBackend::Now() {
+  return static_cast<double>(SDL_GetPerformanceCounter() - startCounter_) / counterFrequency_;
+}
+
+void SdlBackend::WaitUntil(double time) {
+  // Sleep most of the gap, then spin the last bit: SDL_Delay is only millisecond-accurate.
+  for (;;) {
+    double remaining = time - Now();
+    if (remaining <= 0.0) return;
+    if (remaining > 0.002) {
+      SDL_Delay(static_cast<Uint32>((remaining - 0.001) * 1000.0));
+    } else {
+      SDL_Delay(0);
+    }
+  }
+}
+
+void SdlBackend::BeginFrame() {
+  // The table's dark backdrop; the renderer draws the scene over it.
+  SDL_SetRenderDrawColor(renderer_, 12, 14, 28, 255);
+  SDL_RenderClear(renderer_);
+}
+
+void SdlBackend::Present() { SDL_RenderPresent(renderer_); }
+
+}  // namespace engine

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+#include "engine/loop/Backend.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace engine {
+
+struct WindowSettings {
+  std::string title = "Air Hockey";
+  int width = 540;
+  int height = 960;
+  bool resizable = true;
+};
+
+// A real window with an accelerated renderer (software when none is available).
+class SdlBackend final : public Backend {
+ public:
+  explicit SdlBackend(WindowSettings settings = {});
+  ~SdlBackend() override;
+
+  bool IsHeadless() const override { return false; }
+  bool Initialize() override;
+  void PollEvents(std::vector<AppEvent>& out) override;
+  double Now() override;
+  void WaitUntil(double time) override;
+  void BeginFrame() override;
+  void Present() override;
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+
+  SDL_Window* Window() const { return window_; }
+  SDL_Renderer* Renderer() const { return renderer_; }
+
+ private:
+  WindowSettings settings_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  unsigned long long startCounter_ = 0;
+  double counterFrequency_ = 1.0;
+  int width_ = 0;
+  int height_ = 0;
+  bool sdlStarted_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/object/Scene.h"
+
+namespace engine {
+
+class Application;
+
+// The loaded scenes: one active scene (by build index) and the scene of objects that survive
+// loads. Loads requested during a frame happen at its end; the old scene is torn down first.
+class SceneManager {
+ public:
+  // Fills a freshly created scene; false when the scene could not be built (it stays empty).
+  using SceneBuilder = std::function<bool(Scene&)>;
+  struct BuildEntry {
+    std::string name;
+    SceneBuilder build;
+  };
+
+  explicit SceneManager(Application& app);
+  ~SceneManager();
+
+  void SetBuildList(std::vector<BuildEntry> scenes) { buildList_ = std::move(scenes); }
+  int SceneCountInBuild() const { return static_cast<int>(buildList_.size()); }
+
+  Scene& Active() { return *active_; }
+  Scene& Persistent() { return *persistent_; }
+
+  // Queued for the end of the frame; false for an index outside the build list.
+  bool LoadScene(int buildIndex);
+  bool ReloadActive() { return LoadScene(active_->BuildIndex()); }
+  // Loads at once; for start-up and tests, never from inside a hook.
+  bool LoadSceneNow(int buildIndex);
+  bool HasPendingLoad() const { return pending_.has_value(); }
+  void ProcessPendingLoad();
+
+  // Keeps a root object (and its subtree) alive across scene loads.
+  void DontDestroyOnLoad(GameObject& object);
+
+  // Both loaded scenes, surviving objects first.
+  template <class T>
+  T* FindObjectOfType(bool includeInactive = false) const {
+    if (T* found = persistent_->FindObjectOfType<T>(includeInactive)) return found;
+    return active_->FindObjectOfType<T>(includeInactive);
+  }
+  template <class F>
+  void ForEachScene(F&& f) {
+    f(*persistent_);
+    f(*active_);
+  }
+
+ private:
+  Application& app_;
+  std::vector<BuildEntry> buildList_;
+  std::unique_ptr<Scene> persistent_;
+  std::unique_ptr<Scene> active_;
+  std::optional<int> pending_;
+};
+
+}  // namespace engine

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "support/EngineTestSupport.h"
+
+using enginetest::HeadlessApp;
+using enginetest::Recorder;
+
+namespace {
+
+class StepCounter : public engine::Component {
+  ENGINE_COMPONENT(StepCounter)
+
+ public:
+  void FixedUpdate() override {
+    ++steps;
+    fixedDelta = time().deltaTime;
+  }
+  void Update() override { perFrame.push_back(time().stepsThisFrame); }
+  int steps = 0;
+  float fixedDelta = 0;
+  std::vector<int> perFrame;
+};
+
+struct StepCase {
+  float timeScale;
+  int targetFps;
+  int frames;
+  int expectedSteps;
+};
+
+class FixedStepTest : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(FixedStepTest, StepsFollowScaledTime) {
+  const StepCase& c = GetParam();
+  HeadlessApp h;
+  auto& counter = h.scene().CreateObject("counter").AddComponent<StepCounter>();
+  h.app->SetTargetFrameRate(c.targetFps);
+  h.app->SetTimeScale(c.timeScale);
+  h.Frames(c.frames);
+  EXPECT_EQ(counter.steps, c.expectedSteps);
+  if (c.expectedSteps > 0) {
+    EXPECT_FLOAT_EQ(counter.fixedDelta, 1.0f / 60.0f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FixedStepTest,
+                         ::testing::Values(StepCase{1.0f, 60, 600, 600},   // one step every frame
+                                           StepCase{0.0f, 60, 600, 0},     // paused: none
+                                           StepCase{0.5f, 60, 600, 300},   // slow motion
+                                           StepCase{2.0f, 60, 300, 600},   // fast forward
+                                           StepCase{1.0f, 30, 300, 600},   // two per frame at 30 fps
+                                           StepCase{1.0f, 120, 600, 300}   // every other frame
+                                           ));
+
+TEST(FrameLoop, EveryFrameAtTheTargetRateStepsExactlyOnce) {
+  HeadlessApp h;
+  auto& counter = h.scene().CreateObject("counter").AddComponent<StepCounter>();
+  h.Frames(5000);
+  ASSERT_EQ(counter.perFrame.size(), 5000u);
+  for (int s : counter.perFrame) ASSERT_EQ(s, 1);
+}
+
+TEST(FrameLoop, StepsPerFrameAreCappedSoAStallDoesNotSpiral) {
+  HeadlessApp h;
+  auto& counter = h.scene().CreateObject("counter").AddComponent<StepCounter>();
+  // At 4 frames a second a frame asks for 15 steps; the cap (8) and the longest frame (1/3 s)
+  // hold it back.
+  h.app->SetTargetFrameRate(4);
+  h.Frames(10);
+  for (int s : counter.perFrame) EXPECT_LE(s, 8);
+  EXPECT_EQ(counter.steps, 10 * 8);
+}
+
+TEST(FrameLoop, HeadlessClockRunsAtTheTargetRate) {
+  HeadlessApp h;
+  h.app->SetTargetFrameRate(30);
+  h.Frames(60);
+  EXPECT_NEAR(h.app->time().realtimeSinceStartup, 59.0 / 30.0, 1e-9);  // at the start of frame 60
+  EXPECT_NEAR(h.app->time().time, 2.0, 1e-9);
+  EXPECT_EQ(h.app->time().frameCount, 60);
+  EXPECT_FLOAT_EQ(h.app->time().deltaTime, 1.0f / 30.0f);
+}
+
+TEST(FrameLoop, FocusAndQuitReachComponents) {
+  std::vector<std::string> journal;
+  HeadlessApp h;
+  h.scene().CreateObject("o").AddComponent<Recorder>(&journal, "A");
+  h.Frames(1);
+  journal.clear();
+
+  h.backend->Push({engine::AppEventType::FocusLost});
+  h.backend->Push({engine::AppEventType::FocusGained});
+  h.Frames(1);
+  ASSERT_GE(journal.size(), 2u);
+  EXPECT_EQ(journal[0], "A.Unfocus");
+  EXPECT_EQ(journal[1], "A.Focus");
+
+  journal.clear();
+  h.backend->Push({engine::AppEventType::Quit});
+  h.app->Run();  // returns once the quit is handled
+  EXPECT_FALSE(h.app->IsRunning());
+  ASSERT_FALSE(journal.empty());
+  EXPECT_EQ(journal.back(), "A.Quit");
+  h.app->Step();  // a stopped loop runs nothing more
+  EXPECT_EQ(journal.back(), "A.Quit");
+}
+
+TEST(FrameLoop, QuitFromCodeEndsAfterTheCurrentFrame) {
+  std::vector<std::string> journal;
+  HeadlessApp h;
+  auto& r = h.scene().CreateObject("o").AddComponent<Recorder>(&journal, "A");
+  r.onUpdate = [&](Recorder& self) { self.app().Quit(); };
+  h.app->Run(100);
+  EXPECT_EQ(h.app->time().frameCount, 1);
+  EXPECT_EQ(journal.back(), "A.Quit");
+}
+
+TEST(FrameLoop, SameSeedSameDraws) {
+  HeadlessApp a(42), b(42), c(43);
+  std::vector<int> da, db, dc;
+  for (int i = 0; i < 50; ++i) {
+    da.push_back(a.app->random().Range(-200, 200));
+    db.push_back(b.app->random().Range(-200, 200));
+    dc.push_back(c.app->random().Range(-200, 200));
+  }
+  EXPECT_EQ(da, db);
+  EXPECT_NE(da, dc);
+  for (int v : da) {
+    EXPECT_GE(v, -200);
+    EXPECT_LT(v, 200);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,591 @@
+#include "engine/store/PrefsStore.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include "engine/log/Log.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kFileName = "prefs.sqlite";
+
+// Type codes in the `type` column; other tools read them, so they never change.
+constexpr int kTypeInt = 0;
+constexpr int kTypeFloat = 1;
+constexpr int kTypeString = 2;
+
+// Files SQLite keeps next to the database. A damaged database moves together with them: a stale
+// journal left beside the fresh file would be replayed into it, or deleted, by SQLite.
+constexpr std::array<std::string_view, 3> kSideFiles = {"-journal", "-wal", "-shm"};
+
+// Long enough to ride out another process committing, short enough not to stall a frame badly.
+constexpr int kBusyTimeoutMs = 250;
+
+struct ExpectedColumn {
+  std::string_view name;
+  std::string_view declaredType;
+  bool notNull;
+  bool primaryKey;
+};
+constexpr std::array<ExpectedColumn, 3> kColumns = {{
+    {"key", "TEXT", false, true},
+    {"type", "INTEGER", true, false},
+    // No declared type, hence no affinity: each value keeps the storage class it was bound with.
+    {"value", "", false, false},
+}};
+
+struct DatabaseCloser {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StatementCloser {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
+using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
+
+// SQLite takes and logs UTF-8 names on every platform.
+std::string Utf8(const fs::path& path) {
+  std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+int Prepare(sqlite3* db, const char* sql, Statement& out, unsigned flags = 0) {
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v3(db, sql, -1, flags, &raw, nullptr);
+  out.reset(raw);
+  return rc;
+}
+
+std::string_view ColumnText(sqlite3_stmt* statement, int column) {
+  const unsigned char* text = sqlite3_column_text(statement, column);
+  int size = sqlite3_column_bytes(statement, column);
+  if (text == nullptr) return {};
+  return {reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)};
+}
+
+int BindText(sqlite3_stmt* statement, int index, std::string_view text) {
+  // An empty view may carry a null pointer, which SQLite would store as NULL rather than ''.
+  const char* data = text.data() != nullptr ? text.data() : "";
+  return sqlite3_bind_text64(statement, index, data, text.size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Failures that come from the machine (busy, out of memory or disk, no permission) rather than
+// from the bytes in the file. A file is only set aside for the latter.
+bool IsEnvironmentProblem(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_INTERRUPT:
+    case SQLITE_FULL:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool PathTaken(const fs::path& path) {
+  std::error_code error;
+  // symlink_status, so a dangling link also counts as taken and is never renamed over.
+  return fs::exists(fs::symlink_status(path, error));
+}
+
+// Looks at the header before SQLite does. Given a file that is not a database, SQLite would
+// first "recover" it from any journal beside it, which rewrites the file and deletes the journal;
+// the player's bytes should reach the aside copy untouched.
+bool HasDatabaseHeader(const fs::path& file, std::string& reason) {
+  std::error_code error;
+  if (!fs::is_regular_file(file, error) || fs::file_size(file, error) == 0) return true;  // SQLite judges
+  static constexpr char kMagic[] = "SQLite format 3";  // 16 bytes with the terminating NUL
+  char header[sizeof kMagic] = {};
+  std::ifstream in(file, std::ios::binary);
+  if (!in.read(header, sizeof header)) {
+    reason = in.is_open() ? "too short to be a database" : "the file cannot be read";
+    return false;
+  }
+  if (!std::equal(std::begin(kMagic), std::end(kMagic), header)) {
+    reason = "not a database";
+    return false;
+  }
+  return true;
+}
+
+// quick_check reports every bad page on its own line; the first says enough for the log.
+std::string FirstProblem(std::string_view verdict) {
+  std::size_t start = 0;
+  while (start < verdict.size()) {
+    std::size_t end = std::min(verdict.find('\n', start), verdict.size());
+    std::string_view line = verdict.substr(start, end - start);
+    if (!line.empty() && !line.starts_with("***")) {
+      return std::string(line) + (end < verdict.size() ? " (and more)" : "");
+    }
+    start = end + 1;
+  }
+  return std::string(verdict);
+}
+
+std::string LocalTimestamp() {
+  std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  char text[32] = {};
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  return text;
+}
+
+template <class T, class Map>
+const T* Lookup(const Map& values, std::string_view key) {
+  auto it = values.find(key);
+  return it == values.end() ? nullptr : std::get_if<T>(&it->second);
+}
+
+template <class Variant>
+bool SameValue(const Variant& a, const Variant& b) {
+  if (a.index() != b.index()) return false;
+  // Bitwise for floats: -0.0 must replace 0.0, and == would call them equal.
+  if (const float* fa = std::get_if<float>(&a)) {
+    return std::bit_cast<uint32_t>(*fa) == std::bit_cast<uint32_t>(std::get<float>(b));
+  }
+  return a == b;
+}
+
+// Reads one row into `into`. A row that does not make sense is skipped with a warning so one
+// bad entry, perhaps written by a tool, costs only itself.
+template <class Map>
+void LoadRow(sqlite3_stmt* row, const fs::path& file, Map& into) {
+  if (sqlite3_column_type(row, 0) != SQLITE_TEXT) {
+    Log::Warning("Preferences file {}: skipped a row whose key is not text", Utf8(file));
+    return;
+  }
+  std::string key(ColumnText(row, 0));
+  auto skip = [&](std::string_view why) {
+    Log::Warning("Preferences file {}: skipped key '{}': {}", Utf8(file), key, why);
+  };
+  if (sqlite3_column_type(row, 1) != SQLITE_INTEGER) {
+    skip("its type code is not an integer");
+    return;
+  }
+  const sqlite3_int64 type = sqlite3_column_int64(row, 1);
+  const int storage = sqlite3_column_type(row, 2);
+  switch (type) {
+    case kTypeInt: {
+      if (storage != SQLITE_INTEGER) return skip("an integer entry holds a value of another kind");
+      sqlite3_int64 value = sqlite3_column_int64(row, 2);
+      if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
+        return skip("the integer does not fit in 32 bits");
+      }
+      into.insert_or_assign(std::move(key), static_cast<int32_t>(value));
+      return;
+    }
+    case kTypeFloat: {
+      if (storage != SQLITE_FLOAT) return skip("a float entry holds a value of another kind");
+      double value = sqlite3_column_double(row, 2);
+      if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max()) {
+        return skip("the number is beyond float range");
+      }
+      into.insert_or_assign(std::move(key), static_cast<float>(value));
+      return;
+    }
+    case kTypeString: {
+      if (storage != SQLITE_TEXT) return skip("a string entry holds a value of another kind");
+      into.insert_or_assign(std::move(key), std::string(ColumnText(row, 2)));
+      return;
+    }
+    default:
+      Log::Warning("Preferences file {}: skipped key '{}': unknown type code {}", Utf8(file), key, type);
+      return;
+  }
+}
+
+}  // namespace
+
+PrefsStore::~PrefsStore() { Close(); }
+
+bool PrefsStore::Open(const fs::path& folder) {
+  Close();
+  values_.clear();
+  file_ = folder / kFileName;
+
+  std::error_code error;
+  if (!folder.empty()) fs::create_directories(folder, error);
+  if (error) {
+    Log::Error("Cannot create the profile folder {} ({}); settings will last only until the game quits",
+               Utf8(folder), error.message());
+    return false;
+  }
+
+  std::string reason;
+  Attach result = AttachFile(reason);
+  if (result == Attach::Damaged) {
+    Log::Error("Preferences file {} is damaged ({}); moving it aside and starting with empty settings",
+               Utf8(file_), reason);
+    if (!SetDamagedFileAside()) return false;
+    result = AttachFile(reason);
+  }
+  if (result != Attach::Ready) {
+    Log::Error("Cannot use preferences file {} ({}); settings will last only until the game quits", Utf8(file_),
+               reason);
+    return false;
+  }
+  return true;
+}
+
+PrefsStore::Attach PrefsStore::AttachFile(std::string& reason) {
+  const bool existed = PathTaken(file_);
+  if (existed && !HasDatabaseHeader(file_, reason)) return Attach::Damaged;
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(Utf8(file_).c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  Database db(raw);
+  auto failure = [&](int code) {
+    reason = db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(code);
+    if (IsEnvironmentProblem(code)) return Attach::Unavailable;
+    // A file that is there but cannot be read is as good as damaged; a file that cannot even
+    // be created means the folder is not ours to write.
+    return existed ? Attach::Damaged : Attach::Unavailable;
+  };
+  if (rc != SQLITE_OK) return failure(rc);
+  sqlite3_extended_result_codes(db.get(), 1);
+  sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+
+  {
+    // Catches files that are not databases at all and databases with broken pages.
+    Statement check;
+    if ((rc = Prepare(db.get(), "PRAGMA quick_check", check)) != SQLITE_OK) return failure(rc);
+    if ((rc = sqlite3_step(check.get())) != SQLITE_ROW) return failure(rc);
+    std::string_view verdict = ColumnText(check.get(), 0);
+    if (verdict != "ok") {
+      reason = "integrity check: " + FirstProblem(verdict);
+      return Attach::Damaged;
+    }
+  }
+
+  {
+    Statement kind;
+    rc = Prepare(db.get(),
+                 "SELECT type FROM sqlite_master WHERE lower(name) = 'prefs' AND type IN ('table', 'view', 'index')",
+                 kind);
+    if (rc != SQLITE_OK) return failure(rc);
+    rc = sqlite3_step(kind.get());
+    if (rc == SQLITE_DONE) {
+      kind.reset();
+      rc = sqlite3_exec(db.get(), "CREATE TABLE prefs(key TEXT PRIMARY KEY, type INTEGER NOT NULL, value)", nullptr,
+                        nullptr, nullptr);
+      if (rc != SQLITE_OK) return failure(rc);
+    } else if (rc == SQLITE_ROW) {
+      std::string objectType(ColumnText(kind.get(), 0));
+      if (objectType != "table") {
+        reason = "'prefs' is a " + objectType + ", not a table";
+        return Attach::Damaged;
+      }
+    } else {
+      return failure(rc);
+    }
+  }
+
+  {
+    // A table of another shape would make us misread or mangle what another tool wrote.
+    Statement columns;
+    rc = Prepare(db.get(), "SELECT name, type, \"notnull\", pk FROM pragma_table_info('prefs')", columns);
+    if (rc != SQLITE_OK) return failure(rc);
+    std::size_t count = 0;
+    while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW) {
+      std::string_view name = ColumnText(columns.get(), 0);
+      if (count >= kColumns.size()) {
+        reason = "unexpected column '" + std::string(name) + "' in table prefs";
+        return Attach::Damaged;
+      }
+      const ExpectedColumn& want = kColumns[count++];
+      const bool notNull = sqlite3_column_int(columns.get(), 2) != 0;
+      const bool primaryKey = sqlite3_column_int(columns.get(), 3) != 0;
+      if (!EqualsIgnoringCase(name, want.name) ||
+          !EqualsIgnoringCase(ColumnText(columns.get(), 1), want.declaredType) || (want.notNull && !notNull) ||
+          primaryKey != want.primaryKey) {
+        reason = "column '" + std::string(name) + "' of table prefs is not declared as expected";
+        return Attach::Damaged;
+      }
+    }
+    if (rc != SQLITE_DONE) return failure(rc);
+    if (count != kColumns.size()) {
+      reason = "table prefs lacks columns";
+      return Attach::Damaged;
+    }
+  }
+
+  Values loaded;
+  {
+    Statement rows;
+    if ((rc = Prepare(db.get(), "SELECT key, type, value FROM prefs", rows)) != SQLITE_OK) return failure(rc);
+    while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) LoadRow(rows.get(), file_, loaded);
+    if (rc != SQLITE_DONE) return failure(rc);
+  }
+
+  if (sqlite3_db_readonly(db.get(), "main") == 1) {
+    // Still worth playing with the player's settings, even if changes cannot be kept.
+    values_ = std::move(loaded);
+    reason = "the file is read-only";
+    return Attach::Unavailable;
+  }
+
+  Statement upsert;
+  Statement erase;
+  rc = Prepare(db.get(), "INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?1, ?2, ?3)", upsert,
+               SQLITE_PREPARE_PERSISTENT);
+  if (rc != SQLITE_OK) return failure(rc);
+  rc = Prepare(db.get(), "DELETE FROM prefs WHERE key = ?1", erase, SQLITE_PREPARE_PERSISTENT);
+  if (rc != SQLITE_OK) return failure(rc);
+
+  db_ = db.release();
+  upsert_ = upsert.release();
+  erase_ = erase.release();
+  values_ = std::move(loaded);
+  pending_ = false;
+  unsynced_ = false;
+  return Attach::Ready;
+}
+
+bool PrefsStore::SetDamagedFileAside() {
+  fs::path base = file_;
+  base += ".corrupt-" + LocalTimestamp();
+  auto taken = [](const fs::path& candidate) {
+    if (PathTaken(candidate)) return true;
+    for (std::string_view suffix : kSideFiles) {
+      fs::path side = candidate;
+      side += suffix;
+      if (PathTaken(side)) return true;
+    }
+    return false;
+  };
+  fs::path target = base;
+  for (int n = 2; taken(target); ++n) {
+    target = base;
+    target += "-" + std::to_string(n);
+  }
+
+  // Side files first: if one cannot move, the database stays where it was and a later start
+  // tries again, instead of leaving a journal next to a fresh file.
+  std::error_code error;
+  for (std::string_view suffix : kSideFiles) {
+    fs::path from = file_;
+    from += suffix;
+    if (!PathTaken(from)) continue;
+    fs::path to = target;
+    to += suffix;
+    fs::rename(from, to, error);
+    if (error) {
+      Log::Error("Cannot move {} aside to {} ({}); settings will last only until the game quits", Utf8(from),
+                 Utf8(to), error.message());
+      return false;
+    }
+  }
+  fs::rename(file_, target, error);
+  if (error) {
+    Log::Error("Cannot move {} aside to {} ({}); settings will last only until the game quits", Utf8(file_),
+               Utf8(target), error.message());
+    return false;
+  }
+  Log::Warning("The damaged preferences file is kept as {}", Utf8(target));
+  return true;
+}
+
+bool PrefsStore::IsOpen() const { return db_ != nullptr; }
+
+fs::path PrefsStore::FilePath() const { return file_; }
+
+void PrefsStore::SetInt(std::string_view key, int32_t value) { Put(key, value); }
+
+int32_t PrefsStore::GetInt(std::string_view key, int32_t fallback) const {
+  const int32_t* value = Lookup<int32_t>(values_, key);
+  return value != nullptr ? *value : fallback;
+}
+
+void PrefsStore::SetFloat(std::string_view key, float value) {
+  if (std::isnan(value)) {
+    Log::Warning("Preferences: refused to store NaN under '{}'", key);
+    return;
+  }
+  Put(key, value);
+}
+
+float PrefsStore::GetFloat(std::string_view key, float fallback) const {
+  const float* value = Lookup<float>(values_, key);
+  return value != nullptr ? *value : fallback;
+}
+
+void PrefsStore::SetString(std::string_view key, std::string value) { Put(key, std::move(value)); }
+
+std::string PrefsStore::GetString(std::string_view key, std::string fallback) const {
+  const std::string* value = Lookup<std::string>(values_, key);
+  return value != nullptr ? *value : fallback;
+}
+
+bool PrefsStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+void PrefsStore::DeleteKey(std::string_view key) {
+  auto it = values_.find(key);
+  if (it != values_.end()) values_.erase(it);
+  // Even a key not in memory may sit in the file as a row skipped on load; it goes too.
+  WriteErase(key);
+}
+
+void PrefsStore::DeleteAll() {
+  values_.clear();
+  if (!BeginIfNeeded()) return;
+  if (sqlite3_exec(db_, "DELETE FROM prefs", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    Log::Error("Preferences file {}: could not clear ({}); the next save will try again", Utf8(file_),
+               sqlite3_errmsg(db_));
+    unsynced_ = true;
+    return;
+  }
+  pending_ = true;
+}
+
+void PrefsStore::Put(std::string_view key, Value value) {
+  auto it = values_.find(key);
+  if (it != values_.end()) {
+    // Menus tend to set the same value every frame; leave the disk alone then.
+    if (SameValue(it->second, value)) return;
+    it->second = std::move(value);
+  } else {
+    it = values_.emplace(std::string(key), std::move(value)).first;
+  }
+  WriteValue(it->first, it->second);
+}
+
+void PrefsStore::WriteValue(std::string_view key, const Value& value) {
+  if (!BeginIfNeeded()) return;
+  int rc = BindText(upsert_, 1, key);
+  if (const int32_t* number = std::get_if<int32_t>(&value)) {
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int(upsert_, 2, kTypeInt);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int(upsert_, 3, *number);
+  } else if (const float* real = std::get_if<float>(&value)) {
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int(upsert_, 2, kTypeFloat);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_double(upsert_, 3, static_cast<double>(*real));
+  } else {
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int(upsert_, 2, kTypeString);
+    if (rc == SQLITE_OK) rc = BindText(upsert_, 3, std::get<std::string>(value));
+  }
+  StepWrite(upsert_, key, rc);
+}
+
+void PrefsStore::WriteErase(std::string_view key) {
+  if (!BeginIfNeeded()) return;
+  StepWrite(erase_, key, BindText(erase_, 1, key));
+}
+
+bool PrefsStore::BeginIfNeeded() {
+  // Without a file there is nothing to do; once out of step, Save rewrites everything anyway.
+  if (db_ == nullptr || unsynced_) return false;
+  if (sqlite3_get_autocommit(db_) == 0) return true;
+  if (pending_) {
+    // SQLite rolled our transaction back (disk full, I/O error): the writes in it are gone.
+    Log::Warning("Preferences file {}: unsaved changes were dropped by SQLite; the next save rewrites them",
+                 Utf8(file_));
+    unsynced_ = true;
+    return false;
+  }
+  if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    Log::Error("Preferences file {}: could not start a transaction ({}); the next save will try again",
+               Utf8(file_), sqlite3_errmsg(db_));
+    unsynced_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool PrefsStore::StepWrite(sqlite3_stmt* statement, std::string_view key, int rc) {
+  if (rc == SQLITE_OK) rc = sqlite3_step(statement);
+  std::string why = rc == SQLITE_DONE ? std::string() : std::string(sqlite3_errmsg(db_));
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  if (rc == SQLITE_DONE) {
+    pending_ = true;
+    return true;
+  }
+  Log::Error("Preferences file {}: could not write '{}' ({}); the next save will try again", Utf8(file_), key, why);
+  unsynced_ = true;
+  return false;
+}
+
+bool PrefsStore::RewriteAll() {
+  if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  pending_ = false;
+  unsynced_ = false;
+  // Memory holds the truth, so the table is rebuilt from it in one transaction. Rows skipped
+  // on load do not survive this.
+  bool ok = BeginIfNeeded();
+  if (ok && sqlite3_exec(db_, "DELETE FROM prefs", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    Log::Error("Preferences file {}: could not clear ({})", Utf8(file_), sqlite3_errmsg(db_));
+    ok = false;
+  }
+  for (auto it = values_.begin(); ok && it != values_.end(); ++it) {
+    WriteValue(it->first, it->second);
+    ok = !unsynced_;
+  }
+  if (!ok) {
+    if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    unsynced_ = true;
+  }
+  return ok;
+}
+
+bool PrefsStore::Save() {
+  if (db_ == nullptr) return false;
+  if (!unsynced_ && pending_ && sqlite3_get_autocommit(db_) != 0) unsynced_ = true;
+  if (unsynced_ && !RewriteAll()) return false;
+  if (sqlite3_get_autocommit(db_) == 0 && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    Log::Error("Could not save preferences file {} ({})", Utf8(file_), sqlite3_errmsg(db_));
+    // A busy COMMIT leaves the transaction open for the next try; other failures may roll it back.
+    if (sqlite3_get_autocommit(db_) != 0) unsynced_ = true;
+    return false;
+  }
+  pending_ = false;
+  return true;
+}
+
+void PrefsStore::Close() {
+  if (db_ == nullptr) return;
+  Save();  // logs its own failure; what it could not commit is rolled back by closing
+  sqlite3_finalize(upsert_);
+  sqlite3_finalize(erase_);
+  upsert_ = nullptr;
+  erase_ = nullptr;
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+  pending_ = false;
+  unsynced_ = false;
+}
+
+}  // namespace engine

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+// The player's settings and progress (volume, names, best scores, ...) as typed key-value pairs,
+// kept in `prefs.sqlite` inside a profile folder.
+//
+// Values live in memory, so a read always sees the latest set. Every set is also written into
+// one open SQLite transaction that Save commits: the file only ever moves from one saved state
+// to the next, so a crash or power cut loses the changes since the last Save and nothing more.
+// The destructor saves, so quitting never loses data.
+//
+// The file is shared with other tools, so its layout is fixed:
+//   prefs(key TEXT PRIMARY KEY, type INTEGER NOT NULL, value)
+// with type 0 = integer, 1 = float, 2 = string and `value` in SQLite's matching storage class.
+//
+// A damaged file is logged, renamed aside (never deleted) and replaced by an empty one; when no
+// file can be written at all the store keeps working in memory. Not thread-safe: use it from
+// the thread that owns it.
+class PrefsStore {
+ public:
+  PrefsStore() = default;
+  ~PrefsStore();
+  PrefsStore(const PrefsStore&) = delete;
+  PrefsStore& operator=(const PrefsStore&) = delete;
+
+  // Saves and closes any file open before, then loads `folder`/prefs.sqlite (creating the folder
+  // and the file as needed). Returns false when the store could only be set up in memory.
+  bool Open(const std::filesystem::path& folder);
+  bool IsOpen() const;
+  // Where the file lives (or would live, when Open fell back to memory); empty before Open.
+  std::filesystem::path FilePath() const;
+
+  // Getters return `fallback` for a missing key and for a key holding another type.
+  void SetInt(std::string_view key, int32_t value);
+  int32_t GetInt(std::string_view key, int32_t fallback = 0) const;
+  // NaN cannot be stored as an SQLite REAL, so setting it is refused with a warning.
+  void SetFloat(std::string_view key, float value);
+  float GetFloat(std::string_view key, float fallback = 0.0f) const;
+  void SetString(std::string_view key, std::string value);
+  std::string GetString(std::string_view key, std::string fallback = "") const;
+
+  bool HasKey(std::string_view key) const;
+  void DeleteKey(std::string_view key);
+  void DeleteAll();
+
+  // Commits every change since the last Save in one step. False when nothing could be
+  // written (no file, or the disk refused); the values stay in memory and a later Save retries.
+  bool Save();
+
+ private:
+  using Value = std::variant<int32_t, float, std::string>;
+  using Values = std::map<std::string, Value, std::less<>>;
+  enum class Attach { Ready, Damaged, Unavailable };
+
+  void Put(std::string_view key, Value value);
+  void WriteValue(std::string_view key, const Value& value);
+  void WriteErase(std::string_view key);
+  bool BeginIfNeeded();
+  // Runs a bound write; `rc` carries any failure from binding.
+  bool StepWrite(sqlite3_stmt* statement, std::string_view key, int rc);
+  bool RewriteAll();
+  void Close();
+
+  Attach AttachFile(std::string& reason);
+  bool SetDamagedFileAside();
+
+  Values values_;
+  std::filesystem::path file_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* erase_ = nullptr;
+  // Some write since the last Save went through into the open transaction.
+  bool pending_ = false;
+  // The open transaction no longer mirrors memory (a write failed or SQLite rolled it back);
+  // the next Save rewrites the whole table from memory.
+  bool unsynced_ = false;
+};
+
+}  // namespace engine

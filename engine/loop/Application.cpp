@@ -22,6 +22,7 @@ Application::~Application() {
   // that completes later finds no queue to land in.
   workers_.reset();
   scenes_.reset();
+  tweens_.reset();  // after the scenes, whose OnDestroy hooks may still kill their tweens
   mainQueue_.reset();
   systems_.clear();
   routines_.reset();

@@ -10,6 +10,7 @@ namespace engine {
 Application::Application(std::unique_ptr<Backend> backend, uint64_t seed)
     : backend_(std::move(backend)),
       random_(seed),
+      prefs_(std::make_unique<PrefsStore>()),
       routines_(std::make_unique<RoutineScheduler>(time_)),
       scenes_(std::make_unique<SceneManager>(*this)),
       tweens_(std::make_unique<TweenSystem>(random_)),
@@ -24,6 +25,7 @@ Application::~Application() {
   scenes_.reset();
   tweens_.reset();  // after the scenes, whose OnDestroy hooks may still kill their tweens
   mainQueue_.reset();
+  prefs_.reset();  // saves what the closing scenes wrote
   systems_.clear();
   routines_.reset();
 }
@@ -32,6 +34,17 @@ WorkerPool& Application::Workers() {
   if (!workers_) workers_ = std::make_unique<WorkerPool>(2);
   return *workers_;
 }
+
+Resources& Application::Assets() {
+  if (!assets_) {
+    std::optional<std::filesystem::path> root = Resources::FindAssetsRoot();
+    if (!root) Log::Error("The game's data folder was not found next to the program");
+    assets_ = std::make_unique<Resources>(root.value_or("assets"));
+  }
+  return *assets_;
+}
+
+void Application::SetAssetsRoot(const std::filesystem::path& root) { assets_ = std::make_unique<Resources>(root); }
 
 void Application::SetFixedDeltaTime(double seconds) {
   if (seconds <= 0.0) return;

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Resources.h"
 #include "engine/loop/Backend.h"
 #include "engine/loop/FrameSystem.h"
 #include "engine/loop/Time.h"
@@ -12,6 +15,7 @@
 #include "engine/routine/MainThreadQueue.h"
 #include "engine/routine/Routine.h"
 #include "engine/routine/Task.h"
+#include "engine/store/PrefsStore.h"
 #include "engine/tween/TweenSystem.h"
 
 namespace engine {
@@ -36,7 +40,14 @@ class Application {
   const std::shared_ptr<MainThreadQueue>& MainQueue() const { return mainQueue_; }
   WorkerPool& Workers();
   Random& random() { return random_; }
+  // The player's saved state. It works in memory until OpenPrefs gives it a profile folder.
+  PrefsStore& Prefs() { return *prefs_; }
+  bool OpenPrefs(const std::filesystem::path& profileFolder) { return prefs_->Open(profileFolder); }
   TweenSystem& Tweens() { return *tweens_; }
+  // Authored data, found next to the program unless SetAssetsRoot says otherwise.
+  Resources& Assets();
+  void SetAssetsRoot(const std::filesystem::path& root);
+  ComponentRegistry& Registry() { return registry_; }
 
   void SetTimeScale(float scale) { time_.timeScale = scale < 0.0f ? 0.0f : scale; }
   float TimeScale() const { return time_.timeScale; }
@@ -85,6 +96,9 @@ class Application {
   bool quitRequested_ = false;
   bool quitDone_ = false;
   Random random_;
+  std::unique_ptr<PrefsStore> prefs_;
+  std::unique_ptr<Resources> assets_;
+  ComponentRegistry registry_;
   std::unique_ptr<RoutineScheduler> routines_;
   std::unique_ptr<SceneManager> scenes_;
   std::unique_ptr<TweenSystem> tweens_;

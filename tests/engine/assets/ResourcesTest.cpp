@@ -1,4 +1,5 @@
 #include "engine/assets/Resources.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,32 +18,7 @@ namespace fs = std::filesystem;
 fs::path DataRoot() { return fs::path(__FILE__).parent_path() / "data"; }
 fs::path SourceAssets() { return fs::path(__FILE__).parent_path() / ".." / ".." / ".." / "assets"; }
 
-// A folder of its own for each test that writes files.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::random_device random;
-    do {
-      path_ = fs::temp_directory_path() /
-              ("airhockey-assets-" + std::to_string(random()) + "-" + std::to_string(random()));
-    } while (!fs::create_directory(path_));
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const fs::path& path() const { return path_; }
-  void Write(const fs::path& relative, const std::string& text) const {
-    fs::create_directories((path_ / relative).parent_path());
-    std::ofstream(path_ / relative, std::ios::binary | std::ios::trunc) << text;
-  }
-
- private:
-  fs::path path_;
-};
+using enginetest::ScratchFolder;
 
 TEST(ResourcesTest, NamesAreLookedUpInOrder) {
   struct Case {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "support/ScratchFolder.h"
 
 #include <array>
 #include <filesystem>
@@ -72,30 +73,7 @@ class Director : public Component {
   }
 };
 
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::random_device random;
-    do {
-      path_ = fs::temp_directory_path() /
-              ("airhockey-scenes-" + std::to_string(random()) + "-" + std::to_string(random()));
-    } while (!fs::create_directory(path_));
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const fs::path& path() const { return path_; }
-  void Write(const fs::path& relative, const std::string& text) const {
-    std::ofstream(path_ / relative, std::ios::binary | std::ios::trunc) << text;
-  }
-
- private:
-  fs::path path_;
-};
+using enginetest::ScratchFolder;
 
 class SceneLoaderTest : public ::testing::Test {
  protected:

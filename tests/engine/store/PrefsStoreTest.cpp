@@ -1,4 +1,5 @@
 #include "engine/store/PrefsStore.h"
+#include "support/ScratchFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -32,28 +33,7 @@ using ::testing::UnorderedElementsAreArray;
 
 constexpr const char* kSchema = "CREATE TABLE prefs(key TEXT PRIMARY KEY, type INTEGER NOT NULL, value)";
 
-// A folder of its own for each test, so tests never see each other's profiles.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::random_device random;
-    do {
-      path_ = fs::temp_directory_path() /
-              ("airhockey-prefs-" + std::to_string(random()) + "-" + std::to_string(random()));
-    } while (!fs::create_directory(path_));
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using enginetest::ScratchFolder;
 
 using Rows = std::vector<std::vector<std::string>>;
 

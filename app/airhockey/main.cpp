@@ -12,6 +12,7 @@
 #include "engine/loop/HeadlessBackend.h"
 #include "engine/loop/SdlBackend.h"
 #include "engine/store/ProfileFolder.h"
+#include "game/GameSetup.h"
 
 int main(int argc, char** argv) {
   ParseResult parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -43,10 +44,11 @@ int main(int argc, char** argv) {
   std::filesystem::path profile = options.profile ? std::filesystem::path(*options.profile) : engine::DefaultProfileFolder();
   if (!app.OpenPrefs(profile)) engine::Log::Warning("Progress will not be kept: the profile folder is not writable");
 
-  engine::RegisterEngineComponents(app.Registry());
+  InstallGame(app);
   if (!engine::LoadBuildList(app.Scenes(), app.Assets(), app.Registry())) return 1;
   if (!app.Scenes().LoadSceneNow(0)) return 1;
 
   app.Run(options.frames.value_or(-1));
+  app.Shutdown();
   return 0;
 }

@@ -28,6 +28,7 @@ Application::~Application() {
   prefs_.reset();  // saves what the closing scenes wrote
   systems_.clear();
   routines_.reset();
+  for (auto& callback : destroyedCallbacks_) callback();
 }
 
 WorkerPool& Application::Workers() {
@@ -161,6 +162,12 @@ void Application::Step() {
   }
   double duration = FrameDuration();
   if (duration > 0.0) backend_->WaitUntil(frameStart_ + duration);
+}
+
+void Application::Shutdown() {
+  if (quitDone_) return;
+  Broadcast([](Component& c) { c.OnApplicationQuit(); });
+  quitDone_ = true;
 }
 
 void Application::Run(int64_t maxFrames) {

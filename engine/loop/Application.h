@@ -78,6 +78,12 @@ class Application {
   // Ends the loop after the current frame, with OnApplicationQuit on every component.
   void Quit() { quitRequested_ = true; }
   bool IsRunning() const { return !quitDone_; }
+  // Ends a run that stopped for another reason (a frame budget): OnApplicationQuit reaches every
+  // component once, as if the player had closed the game. Nothing happens after a quit.
+  void Shutdown();
+  // Called at the very end of the application's life, after every scene and service is gone;
+  // code that keeps a pointer to the application forgets it here.
+  void OnDestroyed(std::function<void()> callback) { destroyedCallbacks_.push_back(std::move(callback)); }
 
  private:
   void HandleEvents();
@@ -106,6 +112,7 @@ class Application {
   std::shared_ptr<MainThreadQueue> mainQueue_;
   std::unique_ptr<WorkerPool> workers_;
   std::vector<AppEvent> events_;
+  std::vector<std::function<void()>> destroyedCallbacks_;
 };
 
 }  // namespace engine

@@ -132,3 +132,25 @@ TEST(FrameLoop, SameSeedSameDraws) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameLoop, ShutdownDeliversQuitOnceAndDestroyedCallbacksRunLast) {
+  std::vector<std::string> journal;
+  {
+    HeadlessApp h;
+    h.scene().CreateObject("o").AddComponent<Recorder>(&journal, "A");
+    h.app->OnDestroyed([&] { journal.push_back("destroyed"); });
+    h.Frames(2);
+    h.app->Shutdown();
+    h.app->Shutdown();
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "A.Quit"), 1);
+    EXPECT_FALSE(h.app->IsRunning());
+  }
+  ASSERT_GE(journal.size(), 3u);
+  EXPECT_EQ(journal[journal.size() - 3], "A.OnDisable");
+  EXPECT_EQ(journal[journal.size() - 2], "A.OnDestroy");
+  EXPECT_EQ(journal.back(), "destroyed");
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+#include "game/ui/UiComponents.h"
+
+#include "engine/assets/ComponentRegistry.h"
+#include "game/ui/MonoFrame.h"
+#include "game/ui/StackUI.h"
+
+void RegisterUiComponents(engine::ComponentRegistry& registry) {
+  registry.Register<MonoFrame>();
+  registry.Register<StackUI>();
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace engine {
+class ComponentRegistry;
+}
+
+// The scene components of the game's screens, by the names templates use for them.
+void RegisterUiComponents(engine::ComponentRegistry& registry);

@@ -193,24 +193,17 @@ TEST_F(SceneLoaderTest, DocumentProblemsAreReported) {
   }
 }
 
-TEST_F(SceneLoaderTest, TheGamesOwnFirstSceneLoadsCleanly) {
+// The game's scene itself needs the game's components; its loading is checked with them.
+TEST_F(SceneLoaderTest, TheGamesBuildListNamesItsFirstScene) {
   std::optional<fs::path> root = Resources::FindAssetsRoot();
   ASSERT_TRUE(root.has_value());
   Resources assets(*root);
   ComponentRegistry engineOnly;
   RegisterEngineComponents(engineOnly);
   LogCapture capture;
-
   ASSERT_EQ(ReadBuildList(assets), (std::vector<std::string>{"Game"}));
   ASSERT_TRUE(LoadBuildList(app.Scenes(), assets, engineOnly));
-  ASSERT_TRUE(app.Scenes().LoadSceneNow(0));
-
-  Scene& scene = app.Scenes().Active();
-  EXPECT_EQ(scene.Name(), "Game");
-  GameObject* camera = scene.Find("Main Camera");
-  ASSERT_NE(camera, nullptr);
-  EXPECT_EQ(camera->transform().Position(), Vector3(0, 0, -10));
-  EXPECT_NE(scene.Find("Game"), nullptr);
+  EXPECT_EQ(app.Scenes().SceneCountInBuild(), 1);
   EXPECT_EQ(capture.Lines().size(), 0u);
 }
 

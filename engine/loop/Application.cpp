@@ -76,8 +76,8 @@ void Application::HandleEvents() {
       case AppEventType::FocusLost:
         Broadcast([](Component& c) { c.OnApplicationFocus(false); });
         break;
-      case AppEventType::Resized:
-        break;
+      default:
+        break;  // input and size changes are read by the systems
     }
   }
 }

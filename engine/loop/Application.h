@@ -71,6 +71,9 @@ class Application {
     return nullptr;
   }
 
+  // What the backend reported at the start of this frame; input reads it.
+  const std::vector<AppEvent>& FrameEvents() const { return events_; }
+
   // One frame.
   void Step();
   // Frames until Quit (or `maxFrames` when it is not negative).

@@ -1,15 +1,38 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
+
+struct SDL_Renderer;
 
 namespace engine {
 
-enum class AppEventType { Quit, FocusGained, FocusLost, Resized };
+enum class AppEventType {
+  Quit,
+  FocusGained,
+  FocusLost,
+  Resized,
+  // Pointer events: `pointer` is the finger id (the mouse is finger 0), x/y in screen pixels
+  // with the origin at the bottom-left corner and y up, as camera conversions expect.
+  PointerDown,
+  PointerMove,
+  PointerUp,
+  PointerCancel,
+  KeyDown,
+  KeyUp,
+  TextInput,
+};
 
 struct AppEvent {
   AppEventType type;
-  int width = 0;
-  int height = 0;
+  int width = 0;   // Resized
+  int height = 0;  // Resized
+  int64_t pointer = 0;
+  float x = 0.0f;
+  float y = 0.0f;
+  int key = 0;       // SDL keycode for KeyDown/KeyUp
+  std::string text;  // UTF-8 for TextInput
 };
 
 // What the frame loop needs from the machine: events, a clock, pacing and a place to draw.
@@ -29,6 +52,12 @@ class Backend {
   virtual void Present() {}
   virtual int Width() const = 0;
   virtual int Height() const = 0;
+  // The renderer frames are drawn with; nullptr when nothing is drawn (a headless run that
+  // takes no screenshot).
+  virtual SDL_Renderer* Renderer() const { return nullptr; }
+  // Text entry (on-screen keyboards and IME) for input fields.
+  virtual void StartTextInput() {}
+  virtual void StopTextInput() {}
 };
 
 }  // namespace engine

@@ -64,6 +64,55 @@ void SdlBackend::PollEvents(std::vector<AppEvent>& out) {
       case SDL_APP_TERMINATING:
         out.push_back({AppEventType::Quit});
         break;
+      // Touches arrive in 0..1 of the window with y down; the engine's screen has y up.
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        AppEvent p{e.type == SDL_FINGERDOWN   ? AppEventType::PointerDown
+                   : e.type == SDL_FINGERUP   ? AppEventType::PointerUp
+                                              : AppEventType::PointerMove};
+        // Finger ids start above the mouse's 0 so the two never meet.
+        p.pointer = static_cast<int64_t>(e.tfinger.fingerId) + 1;
+        p.x = e.tfinger.x * static_cast<float>(width_);
+        p.y = (1.0f - e.tfinger.y) * static_cast<float>(height_);
+        out.push_back(p);
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+      case SDL_MOUSEMOTION: {
+        // Touches also raise synthetic mouse events; those are left to the finger path.
+        Uint32 which = e.type == SDL_MOUSEMOTION ? e.motion.which : e.button.which;
+        if (which == SDL_TOUCH_MOUSEID) break;
+        if (e.type != SDL_MOUSEMOTION && e.button.button != SDL_BUTTON_LEFT) break;
+        AppEvent p{e.type == SDL_MOUSEBUTTONDOWN ? AppEventType::PointerDown
+                   : e.type == SDL_MOUSEBUTTONUP ? AppEventType::PointerUp
+                                                 : AppEventType::PointerMove};
+        int mx = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
+        int my = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
+        // Window coordinates to renderer pixels (they differ on high-density screens).
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        p.pointer = 0;
+        p.x = static_cast<float>(mx) * static_cast<float>(width_) / static_cast<float>(ww);
+        p.y = static_cast<float>(height_) - static_cast<float>(my) * static_cast<float>(height_) / static_cast<float>(wh);
+        out.push_back(p);
+        break;
+      }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        AppEvent k{e.type == SDL_KEYDOWN ? AppEventType::KeyDown : AppEventType::KeyUp};
+        k.key = e.key.keysym.sym;
+        if (e.type == SDL_KEYDOWN && e.key.repeat != 0) break;
+        out.push_back(k);
+        break;
+      }
+      case SDL_TEXTINPUT: {
+        AppEvent t{AppEventType::TextInput};
+        t.text = e.text.text;
+        out.push_back(t);
+        break;
+      }
       default:
         break;
     }
@@ -94,5 +143,9 @@ void SdlBackend::BeginFrame() {
 }
 
 void SdlBackend::Present() { SDL_RenderPresent(renderer_); }
+
+void SdlBackend::StartTextInput() { SDL_StartTextInput(); }
+
+void SdlBackend::StopTextInput() { SDL_StopTextInput(); }
 
 }  // namespace engine

@@ -32,8 +32,10 @@ class SdlBackend final : public Backend {
   int Width() const override { return width_; }
   int Height() const override { return height_; }
 
+  SDL_Renderer* Renderer() const override { return renderer_; }
+  void StartTextInput() override;
+  void StopTextInput() override;
   SDL_Window* Window() const { return window_; }
-  SDL_Renderer* Renderer() const { return renderer_; }
 
  private:
   WindowSettings settings_;

@@ -25,6 +25,16 @@ enum class AppEventType {
 };
 
 struct AppEvent {
+  AppEvent(AppEventType t = AppEventType::Quit) : type(t) {}  // NOLINT: {AppEventType::Quit} reads well
+  AppEvent(AppEventType t, int w, int h) : type(t), width(w), height(h) {}
+  static AppEvent Pointer(AppEventType t, int64_t id, float px, float py) {
+    AppEvent e(t);
+    e.pointer = id;
+    e.x = px;
+    e.y = py;
+    return e;
+  }
+
   AppEventType type;
   int width = 0;   // Resized
   int height = 0;  // Resized

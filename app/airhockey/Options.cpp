@@ -16,6 +16,7 @@ bool ParseNumber(const std::string& text, T& out) {
 ParseResult ParseOptions(const std::vector<std::string>& args) {
   ParseResult result;
   Options& o = result.options;
+  bool sawAt = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& flag = args[i];
     auto value = [&](std::string& out) {
@@ -54,11 +55,39 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         break;
       }
       o.profile = v;
+    } else if (flag == "--screenshot") {
+      if (!value(v)) break;
+      if (v.empty()) {
+        result.error = "--screenshot needs a file name";
+        break;
+      }
+      o.screenshot = v;
+    } else if (flag == "--at") {
+      if (!value(v)) break;
+      double seconds = 0;
+      if (!ParseNumber(v, seconds) || !(seconds >= 0.0) || seconds > 86400.0) {
+        result.error = "--at needs a number of seconds, 0 or more (got '" + v + "')";
+        break;
+      }
+      o.at = seconds;
+      sawAt = true;
+    } else if (flag == "--size") {
+      if (!value(v)) break;
+      std::size_t x = v.find('x');
+      int w = 0, h = 0;
+      if (x == std::string::npos || !ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h) || w < 16 ||
+          h < 16 || w > 8192 || h > 8192) {
+        result.error = "--size needs WIDTHxHEIGHT in pixels, each 16 to 8192 (got '" + v + "')";
+        break;
+      }
+      o.width = w;
+      o.height = h;
     } else {
       result.error = "unknown option '" + flag + "'";
       break;
     }
   }
+  if (result.error.empty() && sawAt && !o.screenshot) result.error = "--at only goes with --screenshot";
   return result;
 }
 
@@ -68,5 +97,8 @@ std::string Usage() {
          "  --frames N       stop after N frames\n"
          "  --seed N         seed of the random generator (a headless run then repeats exactly)\n"
          "  --profile DIR    folder of the saved state (default: the per-user data folder)\n"
+         "  --screenshot FILE  save the frame at --at SECONDS of the run as a PNG, then stop\n"
+         "  --at SECONDS     when to take the screenshot (default 0: the first frame)\n"
+         "  --size WxH       screenshot size, and the screen size when headless (default 1080x1920)\n"
          "  --help           show this text\n";
 }

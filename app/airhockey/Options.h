@@ -11,6 +11,10 @@ struct Options {
   std::optional<int64_t> frames;
   std::optional<uint64_t> seed;
   std::optional<std::string> profile;
+  std::optional<std::string> screenshot;  // PNG file
+  double at = 0.0;                        // seconds of the run when the screenshot is taken
+  int width = 1080;                       // screenshot size, and the headless screen's
+  int height = 1920;
   bool help = false;
 };
 

@@ -11,6 +11,8 @@
 #include "engine/loop/Application.h"
 #include "engine/loop/HeadlessBackend.h"
 #include "engine/loop/SdlBackend.h"
+#include "engine/render/Renderer2D.h"
+#include "engine/render/Screenshot.h"
 #include "engine/store/ProfileFolder.h"
 #include "game/GameSetup.h"
 
@@ -28,7 +30,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<engine::Backend> backend;
   if (options.headless) {
-    backend = std::make_unique<engine::HeadlessBackend>();
+    backend = std::make_unique<engine::HeadlessBackend>(options.width, options.height);
   } else {
     backend = std::make_unique<engine::SdlBackend>();
   }
@@ -45,10 +47,19 @@ int main(int argc, char** argv) {
   if (!app.OpenPrefs(profile)) engine::Log::Warning("Progress will not be kept: the profile folder is not writable");
 
   InstallGame(app);
+  engine::Renderer2D::Of(app);
+  if (options.screenshot) {
+    app.AddSystem(std::make_unique<engine::Screenshot>(
+        engine::Screenshot::Request{*options.screenshot, options.at, options.width, options.height, true}));
+  }
   if (!engine::LoadBuildList(app.Scenes(), app.Assets(), app.Registry())) return 1;
   if (!app.Scenes().LoadSceneNow(0)) return 1;
 
   app.Run(options.frames.value_or(-1));
   app.Shutdown();
+  if (auto* shot = app.GetSystem<engine::Screenshot>(); shot != nullptr && !shot->Succeeded()) {
+    std::fprintf(stderr, "airhockey: the screenshot was not taken%s\n", shot->Taken() ? "" : " (the run ended first)");
+    return 1;
+  }
   return 0;
 }

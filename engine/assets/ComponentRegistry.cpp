@@ -1,5 +1,7 @@
 #include "engine/assets/ComponentRegistry.h"
 
+#include "engine/render/RenderComponents.h"
+
 #include "engine/log/Log.h"
 
 namespace engine {
@@ -24,8 +26,9 @@ std::vector<std::string> ComponentRegistry::TypeNames() const {
   return names;
 }
 
-void RegisterEngineComponents(ComponentRegistry& /*registry*/) {
-  // Engine components that documents may name are added here as they are written.
+void RegisterEngineComponents(ComponentRegistry& registry) {
+  // One line per engine folder that has components documents may name.
+  RegisterRenderComponents(registry);
 }
 
 }  // namespace engine

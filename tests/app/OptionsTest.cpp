@@ -12,6 +12,15 @@ TEST(Options, ReadsEveryFlag) {
   EXPECT_EQ(r.options.seed, 7u);
   EXPECT_EQ(r.options.profile, "p");
   EXPECT_FALSE(r.options.help);
+  EXPECT_EQ(r.options.width, 1080);
+  EXPECT_EQ(r.options.height, 1920);
+
+  ParseResult shot = ParseOptions({"--screenshot", "menu.png", "--at", "1.5", "--size", "540x960"});
+  ASSERT_EQ(shot.error, "");
+  EXPECT_EQ(shot.options.screenshot, "menu.png");
+  EXPECT_DOUBLE_EQ(shot.options.at, 1.5);
+  EXPECT_EQ(shot.options.width, 540);
+  EXPECT_EQ(shot.options.height, 960);
 }
 
 TEST(Options, BadLinesSayWhatIsWrong) {
@@ -27,6 +36,12 @@ TEST(Options, BadLinesSayWhatIsWrong) {
       {{"--seed", "-1"}, "--seed needs a non-negative whole number"},
       {{"--profile", ""}, "--profile needs a folder"},
       {{"--fullscreen"}, "unknown option '--fullscreen'"},
+      {{"--screenshot", "a.png", "--at", "soon"}, "--at needs a number of seconds"},
+      {{"--screenshot", "a.png", "--at", "-1"}, "--at needs a number of seconds"},
+      {{"--at", "2"}, "--at only goes with --screenshot"},
+      {{"--size", "1080"}, "--size needs WIDTHxHEIGHT"},
+      {{"--size", "10x10"}, "--size needs WIDTHxHEIGHT"},
+      {{"--size", "1080x1920x3"}, "--size needs WIDTHxHEIGHT"},
   };
   for (const auto& c : cases) {
     ParseResult r = ParseOptions(c.args);

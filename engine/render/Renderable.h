@@ -1,0 +1,23 @@
+#pragma once
+
+#include "engine/object/Component.h"
+
+namespace engine {
+
+class RenderContext;
+
+// Anything the renderer draws. World renderables are drawn through the camera, sorted by
+// sorting order (then creation order); interface renderables (canvases) are drawn after the
+// world, in screen pixels, sorted the same way.
+class Renderable : public Component {
+ public:
+  enum class Space { World, Interface };
+
+  virtual Space RenderSpace() const { return Space::World; }
+  virtual int SortingOrder() const { return sortingOrder; }
+  virtual void Render(RenderContext& context) = 0;
+
+  int sortingOrder = 0;
+};
+
+}  // namespace engine

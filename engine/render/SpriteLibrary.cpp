@@ -1,0 +1,250 @@
+#include "engine/render/SpriteLibrary.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/assets/Resources.h"
+#include "engine/log/Log.h"
+#include "engine/math/Color.h"
+#include "engine/math/Mathf.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kMaxSide = 2048;
+
+struct Pixel {
+  float r = 0, g = 0, b = 0, a = 0;  // premultiplied while compositing
+};
+
+bool ReadColor(const nlohmann::json& j, Color& out) {
+  if (j.is_string()) return Color::FromHex(j.get_ref<const std::string&>().c_str(), out);
+  if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
+    float c[4] = {1, 1, 1, 1};
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      if (!j[i].is_number()) return false;
+      c[i] = j[i].get<float>();
+    }
+    out = {c[0], c[1], c[2], c[3]};
+    return true;
+  }
+  return false;
+}
+
+float Number(const nlohmann::json& layer, const char* key, float fallback) {
+  auto it = layer.find(key);
+  return it != layer.end() && it->is_number() ? it->get<float>() : fallback;
+}
+
+// Coverage of a signed distance (in pixels) for a one-pixel soft edge.
+float Cover(float sdf) { return Mathf::Clamp01(0.5f - sdf); }
+
+void Blend(Pixel& dst, Color c, float coverage) {
+  float a = c.a * coverage;
+  if (a <= 0.0f) return;
+  dst.r = c.r * a + dst.r * (1 - a);
+  dst.g = c.g * a + dst.g * (1 - a);
+  dst.b = c.b * a + dst.b * (1 - a);
+  dst.a = a + dst.a * (1 - a);
+}
+
+float RoundedBoxSdf(float px, float py, float halfW, float halfH, float corner) {
+  corner = std::min({corner, halfW, halfH});
+  float qx = std::fabs(px) - (halfW - corner);
+  float qy = std::fabs(py) - (halfH - corner);
+  float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
+  float inside = std::min(std::max(qx, qy), 0.0f);
+  return outside + inside - corner;
+}
+
+}  // namespace
+
+SpriteLibrary::~SpriteLibrary() {
+  for (auto& [key, entry] : entries_) {
+    for (auto& [renderer, texture] : entry.textures) SDL_DestroyTexture(texture);
+  }
+}
+
+std::optional<SpriteLibrary::Image> SpriteLibrary::Rasterize(const nlohmann::json& d, std::string& error) {
+  if (!d.is_object()) {
+    error = "a sprite is an object with a size and layers";
+    return std::nullopt;
+  }
+  int w = 128, h = 128;
+  if (auto it = d.find("size"); it != d.end()) {
+    if (it->is_number_integer()) {
+      w = h = it->get<int>();
+    } else if (it->is_array() && it->size() == 2 && (*it)[0].is_number_integer() && (*it)[1].is_number_integer()) {
+      w = (*it)[0].get<int>();
+      h = (*it)[1].get<int>();
+    } else {
+      error = "size must be a whole number or [width, height]";
+      return std::nullopt;
+    }
+  }
+  if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
+    error = "size must be between 1 and " + std::to_string(kMaxSide) + " pixels";
+    return std::nullopt;
+  }
+  Image image;
+  image.width = w;
+  image.height = h;
+  image.pixelsPerUnit = Number(d, "pixelsPerUnit", 100.0f);
+  if (image.pixelsPerUnit <= 0.0f) image.pixelsPerUnit = 100.0f;
+  std::vector<Pixel> canvas(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+
+  const nlohmann::json empty = nlohmann::json::array();
+  auto layersIt = d.find("layers");
+  const nlohmann::json& layers = layersIt != d.end() ? *layersIt : empty;
+  if (!layers.is_array()) {
+    error = "layers must be a list";
+    return std::nullopt;
+  }
+  const float unit = static_cast<float>(w);  // lengths are fractions of the width
+  const float cx = w * 0.5f, cy = h * 0.5f;
+  for (std::size_t li = 0; li < layers.size(); ++li) {
+    const nlohmann::json& layer = layers[li];
+    std::string shape = layer.is_object() && layer.contains("shape") && layer["shape"].is_string()
+                            ? layer["shape"].get<std::string>()
+                            : "";
+    Color color = Color::White();
+    if (layer.is_object() && layer.contains("color") && !ReadColor(layer["color"], color)) {
+      error = "layer " + std::to_string(li) + ": colour must be #RRGGBB, #RRGGBBAA or a list of channels";
+      return std::nullopt;
+    }
+    float ox = 0, oy = 0;
+    if (layer.is_object() && layer.contains("offset") && layer["offset"].is_array() && layer["offset"].size() == 2) {
+      ox = layer["offset"][0].get<float>() * unit;
+      oy = layer["offset"][1].get<float>() * unit;
+    }
+    const float radius = Number(layer, "radius", 0.5f) * unit;
+    const float width = Number(layer, "width", 0.05f) * unit;
+    Color c0 = color, c1 = color;
+    float angle = Number(layer, "angle", 90.0f) * Mathf::Deg2Rad;
+    if (shape == "gradient") {
+      const auto& colors = layer.value("colors", nlohmann::json::array());
+      if (!colors.is_array() || colors.size() != 2 || !ReadColor(colors[0], c0) || !ReadColor(colors[1], c1)) {
+        error = "layer " + std::to_string(li) + ": a gradient needs two colours";
+        return std::nullopt;
+      }
+    } else if (shape != "disc" && shape != "ring" && shape != "glow" && shape != "box") {
+      error = "layer " + std::to_string(li) + ": unknown shape '" + shape + "'";
+      return std::nullopt;
+    }
+    const float boxW = Number(layer, "width", 1.0f) * unit * 0.5f;
+    const float boxH = Number(layer, "height", static_cast<float>(h) / unit) * unit * 0.5f;
+    const float corner = Number(layer, "corner", 0.0f) * unit;
+    const float outlineWidth = Number(layer, "outlineWidth", 0.0f) * unit;
+    Color outline = Color::Clear();
+    if (layer.contains("outline")) ReadColor(layer["outline"], outline);
+
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        // Pixel centres, y up so that shapes read the same as in the world.
+        float px = x + 0.5f - cx - ox;
+        float py = (h - 1 - y) + 0.5f - cy - oy;
+        float dist = std::hypot(px, py);
+        Pixel& dst = canvas[static_cast<std::size_t>(y) * w + x];
+        if (shape == "disc") {
+          Blend(dst, color, Cover(dist - radius));
+        } else if (shape == "ring") {
+          Blend(dst, color, Cover(std::fabs(dist - radius) - width * 0.5f));
+        } else if (shape == "glow") {
+          float t = radius > 0 ? Mathf::Clamp01(1.0f - dist / radius) : 0.0f;
+          Blend(dst, color, t * t);
+        } else if (shape == "gradient") {
+          float proj = px * std::cos(angle) + py * std::sin(angle);
+          float t = radius > 0 ? Mathf::Clamp01((proj / radius + 1.0f) * 0.5f) : 0.0f;
+          Blend(dst, Color::Lerp(c0, c1, t), Cover(dist - radius));
+        } else {  // box
+          float sdf = RoundedBoxSdf(px, py, boxW, boxH, corner);
+          Blend(dst, color, Cover(sdf));
+          if (outlineWidth > 0.0f) Blend(dst, outline, Cover(sdf) - Cover(sdf + outlineWidth));
+        }
+      }
+    }
+  }
+
+  image.pixels.resize(canvas.size());
+  for (std::size_t i = 0; i < canvas.size(); ++i) {
+    const Pixel& p = canvas[i];
+    // Back to straight alpha for the texture.
+    float inv = p.a > 0 ? 1.0f / p.a : 0.0f;
+    auto byte = [](float v) { return static_cast<uint32_t>(std::lround(Mathf::Clamp01(v) * 255.0f)); };
+    uint32_t r = byte(p.r * inv), g = byte(p.g * inv), b = byte(p.b * inv), a = byte(p.a);
+    // Memory order R, G, B, A: SDL's RGBA32 on any byte order.
+    unsigned char bytes[4] = {static_cast<unsigned char>(r), static_cast<unsigned char>(g),
+                              static_cast<unsigned char>(b), static_cast<unsigned char>(a)};
+    std::memcpy(&image.pixels[i], bytes, 4);
+  }
+  return image;
+}
+
+SpriteLibrary::Entry* SpriteLibrary::Find(const std::string& key, const nlohmann::json* inlineDescription) {
+  auto it = entries_.find(key);
+  if (it != entries_.end()) return it->second.image ? &it->second : nullptr;
+  Entry& entry = entries_[key];
+  std::string error;
+  if (inlineDescription != nullptr) {
+    entry.image = Rasterize(*inlineDescription, error);
+    if (!entry.image) Log::Error("Sprite (inline): {}", error);
+  } else {
+    std::shared_ptr<const nlohmann::json> doc = resources_.LoadJson(key);
+    if (doc) {
+      entry.image = Rasterize(*doc, error);
+      if (!entry.image) Log::Error("Sprite '{}': {}", key, error);
+    }
+  }
+  return entry.image ? &entry : nullptr;
+}
+
+const SpriteLibrary::Image* SpriteLibrary::Get(std::string_view name) {
+  if (name.empty()) return nullptr;
+  Entry* e = Find(std::string(name), nullptr);
+  return e != nullptr ? &*e->image : nullptr;
+}
+
+const SpriteLibrary::Image* SpriteLibrary::Get(const nlohmann::json& description) {
+  Entry* e = Find("inline:" + description.dump(), &description);
+  return e != nullptr ? &*e->image : nullptr;
+}
+
+TextureRef SpriteLibrary::Upload(SDL_Renderer* renderer, Entry* entry) {
+  if (entry == nullptr || renderer == nullptr) return {};
+  const Image& image = *entry->image;
+  SDL_Texture*& texture = entry->textures[renderer];
+  if (texture == nullptr) {
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image.width, image.height);
+    if (texture == nullptr) {
+      Log::Error("Sprite texture could not be made: {}", SDL_GetError());
+      entry->textures.erase(renderer);
+      return {};
+    }
+    SDL_UpdateTexture(texture, nullptr, image.pixels.data(), image.width * 4);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  }
+  return {texture, image.width, image.height, image.pixelsPerUnit};
+}
+
+TextureRef SpriteLibrary::Texture(SDL_Renderer* renderer, std::string_view name) {
+  return name.empty() ? TextureRef{} : Upload(renderer, Find(std::string(name), nullptr));
+}
+
+TextureRef SpriteLibrary::Texture(SDL_Renderer* renderer, const nlohmann::json& description) {
+  return Upload(renderer, Find("inline:" + description.dump(), &description));
+}
+
+void SpriteLibrary::Release(SDL_Renderer* renderer) {
+  for (auto& [key, entry] : entries_) {
+    auto it = entry.textures.find(renderer);
+    if (it == entry.textures.end()) continue;
+    SDL_DestroyTexture(it->second);
+    entry.textures.erase(it);
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <fstream>
+
+#include "engine/log/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Renderer2D.h"
+#include "engine/render/SpriteLibrary.h"
+#include "engine/render/SpriteRenderer.h"
+#include "support/EngineTestSupport.h"
+#include "support/ScratchFolder.h"
+
+namespace {
+
+struct Rgba {
+  int r, g, b, a;
+};
+
+Rgba PixelAt(SDL_Surface* s, int x, int yFromTop) {
+  const auto* row = static_cast<const uint8_t*>(s->pixels) + yFromTop * s->pitch;
+  const uint8_t* p = row + x * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+uint8_t Alpha(const engine::SpriteLibrary::Image& image, int x, int yFromTop) {
+  uint32_t px = image.pixels[static_cast<std::size_t>(yFromTop) * image.width + x];
+  return reinterpret_cast<const uint8_t*>(&px)[3];
+}
+
+TEST(SpriteRaster, ShapesCoverWhereTheySayAndNowhereElse) {
+  std::string error;
+  auto disc = engine::SpriteLibrary::Rasterize(
+      nlohmann::json::parse(R"({"size": 64, "layers": [{"shape": "disc", "color": "#FF0000", "radius": 0.25}]})"), error);
+  ASSERT_TRUE(disc) << error;
+  EXPECT_EQ(Alpha(*disc, 32, 32), 255);
+  EXPECT_EQ(Alpha(*disc, 2, 2), 0);
+  EXPECT_EQ(Alpha(*disc, 32, 32 + 20), 0) << "radius 16 px";
+  EXPECT_GT(Alpha(*disc, 32, 32 + 15), 200);
+
+  auto ring = engine::SpriteLibrary::Rasterize(
+      nlohmann::json::parse(R"({"size": 64, "layers": [{"shape": "ring", "color": "#FFFFFF", "radius": 0.4, "width": 0.1}]})"),
+      error);
+  ASSERT_TRUE(ring);
+  EXPECT_EQ(Alpha(*ring, 32, 32), 0) << "hollow";
+  EXPECT_EQ(Alpha(*ring, 32 + 25, 32), 255) << "on the band";
+
+  auto box = engine::SpriteLibrary::Rasterize(
+      nlohmann::json::parse(R"({"size": [100, 50], "layers": [{"shape": "box", "color": "#00FF00", "width": 1, "height": 0.5, "corner": 0.2}]})"),
+      error);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(Alpha(*box, 50, 25), 255);
+  EXPECT_LT(Alpha(*box, 0, 0), 40) << "rounded corner";
+  EXPECT_EQ(Alpha(*box, 50, 0), 255) << "straight edge";
+
+  const char* broken[] = {R"({"size": 0})", R"({"size": 64, "layers": [{"shape": "star"}]})",
+                          R"({"size": 64, "layers": [{"shape": "disc", "color": "red"}]})", R"([1, 2])"};
+  for (const char* text : broken) {
+    error.clear();
+    EXPECT_FALSE(engine::SpriteLibrary::Rasterize(nlohmann::json::parse(text), error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
+  }
+}
+
+TEST(SpriteRaster, EveryAuthoredSpriteDraws) {
+  enginetest::HeadlessApp h;
+  engine::SpriteLibrary& sprites = engine::Renderer2D::Of(*h.app).Sprites();
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(h.app->Assets().Root() / "sprites")) {
+    if (entry.path().extension() != ".json") continue;
+    std::string name = "sprites/" + entry.path().stem().string();
+    const auto* image = sprites.Get(name);
+    ASSERT_NE(image, nullptr) << name;
+    EXPECT_GT(Alpha(*image, image->width / 2, image->height / 2), 0) << name << " has something in the middle";
+    ++count;
+  }
+  EXPECT_GE(count, 17);
+}
+
+class RenderSceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto& cam = h.scene().CreateObject("Main Camera");
+    cam.SetTag("MainCamera");
+    cam.transform().SetPosition({0, 0, -10});
+    camera = &cam.AddComponent<engine::Camera>();
+    camera->orthographicSize = 5.0f;
+    camera->backgroundColor = {0, 0, 0, 1};
+  }
+  engine::SpriteRenderer& Sprite(const char* name, engine::Vector3 at, engine::Color color, int order) {
+    auto& o = h.scene().CreateObject(name);
+    o.transform().SetPosition(at);
+    auto& s = o.AddComponent<engine::SpriteRenderer>();
+    s.sprite = "sprites/Particle";
+    s.color = color;
+    s.sortingOrder = order;
+    o.transform().SetLocalScale({3, 3, 1});
+    return s;
+  }
+  enginetest::HeadlessApp h{1};
+  engine::Camera* camera = nullptr;
+};
+
+TEST_F(RenderSceneTest, SpritesLandWhereTheCameraSeesThemInSortingOrder) {
+  Sprite("red", {-2.5f, 0, 0}, {1, 0, 0, 1}, 0);
+  Sprite("green below", {2.5f, 0, 0}, {0, 1, 0, 1}, 1);
+  Sprite("blue above", {2.5f, 0, 0}, {0, 0, 1, 1}, 2);
+  engine::Renderer2D& renderer = engine::Renderer2D::Of(*h.app);
+  SDL_Surface* s = renderer.RenderToSurface(100, 100);  // 10 x 10 world units
+  ASSERT_NE(s, nullptr);
+  Rgba left = PixelAt(s, 25, 50), right = PixelAt(s, 75, 50), corner = PixelAt(s, 2, 2);
+  SDL_FreeSurface(s);
+  EXPECT_GT(left.r, 200);
+  EXPECT_LT(left.b, 30);
+  EXPECT_GT(right.b, 200) << "the higher sorting order is drawn on top";
+  EXPECT_LT(right.g, 30);
+  EXPECT_LT(corner.r + corner.g + corner.b, 10) << "the camera's background";
+  EXPECT_FALSE(renderer.TargetOverride().has_value());
+}
+
+TEST_F(RenderSceneTest, AParticleBurstFliesFadesAndEnds) {
+  auto& o = h.scene().CreateObject("burst");
+  auto& ps = o.AddComponent<engine::ParticleSystem>();
+  ps.burstCount = 30;
+  ps.lifetimeMin = ps.lifetimeMax = 0.5f;
+  ps.startSpeedMin = ps.startSpeedMax = 4.0f;
+  ps.drag = 0.0f;
+  ps.startSizeMin = ps.startSizeMax = 1.0f;
+  ps.endSizeFactor = 1.0f;
+  ps.Play();
+  EXPECT_EQ(ps.ParticleCount(), 30);
+  EXPECT_FALSE(ps.IsPlaying()) << "a burst does not keep emitting";
+  h.Frames(15);
+  EXPECT_EQ(ps.ParticleCount(), 30);
+  SDL_Surface* s = engine::Renderer2D::Of(*h.app).RenderToSurface(100, 100);
+  ASSERT_NE(s, nullptr);
+  int lit = 0;
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 100; ++x) lit += PixelAt(s, x, y).r > 20 ? 1 : 0;
+  }
+  Rgba centre = PixelAt(s, 50, 50);
+  SDL_FreeSurface(s);
+  EXPECT_GT(lit, 30) << "particles are drawn";
+  EXPECT_LT(centre.r, 20) << "after 0.25 s at 4 units/s they have left the middle";
+  h.Frames(16);
+  EXPECT_EQ(ps.ParticleCount(), 0);
+  EXPECT_FALSE(ps.IsAlive());
+}
+
+TEST_F(RenderSceneTest, APngIsWrittenAtTheRequestedSize) {
+  Sprite("red", {0, 0, 0}, {1, 0, 0, 1}, 0);
+  enginetest::ScratchFolder folder("airhockey-shot");
+  auto file = folder.path() / "sub" / "shot.png";
+  ASSERT_TRUE(engine::Renderer2D::Of(*h.app).SavePng(file, 90, 160));
+  // The PNG header carries the size: signature, then the IHDR chunk's width and height.
+  std::ifstream in(file, std::ios::binary);
+  unsigned char header[24] = {};
+  in.read(reinterpret_cast<char*>(header), 24);
+  EXPECT_EQ(header[1], 'P');
+  EXPECT_EQ(header[2], 'N');
+  EXPECT_EQ(header[3], 'G');
+  auto be32 = [&](int at) { return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3]; };
+  EXPECT_EQ(be32(16), 90);
+  EXPECT_EQ(be32(20), 160);
+
+  engine::LogCapture capture;
+  EXPECT_FALSE(engine::Renderer2D::Of(*h.app).SavePng(folder.path() / "bad.png", 0, 10));
+  EXPECT_EQ(capture.Count(engine::LogLevel::Error, "positive size"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <vector>
+
+namespace engine {
+
+// The phone's vibration motor. Each platform gives its own; the game only asks through this.
+class Vibrator {
+ public:
+  virtual ~Vibrator() = default;
+  virtual bool HasVibrator() const = 0;
+  virtual void Vibrate(int milliseconds) = 0;
+  virtual void Cancel() = 0;
+};
+
+// Desktops have no motor: calls are kept (for tests and for checking feedback timing in a
+// headless run) and otherwise do nothing.
+class DesktopVibrator final : public Vibrator {
+ public:
+  struct Call {
+    enum class Kind { Vibrate, Cancel };
+    Kind kind;
+    int milliseconds;  // 0 for Cancel
+    bool operator==(const Call&) const = default;
+  };
+
+  bool HasVibrator() const override { return false; }
+  void Vibrate(int milliseconds) override { calls_.push_back({Call::Kind::Vibrate, milliseconds}); }
+  void Cancel() override { calls_.push_back({Call::Kind::Cancel, 0}); }
+
+  const std::vector<Call>& Calls() const { return calls_; }
+  void Clear() { calls_.clear(); }
+
+ private:
+  std::vector<Call> calls_;
+};
+
+}  // namespace engine

@@ -1,6 +1,9 @@
 #include "engine/assets/ComponentRegistry.h"
 
+#include "engine/physics/Physics2D.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/render/RenderComponents.h"
+#include "engine/ui/UiComponents.h"
 
 #include "engine/log/Log.h"
 
@@ -29,6 +32,9 @@ std::vector<std::string> ComponentRegistry::TypeNames() const {
 void RegisterEngineComponents(ComponentRegistry& registry) {
   // One line per engine folder that has components documents may name.
   RegisterRenderComponents(registry);
+  RegisterAudioComponents(registry);
+  RegisterPhysicsComponents(registry);
+  RegisterUiComponents(registry);
 }
 
 }  // namespace engine

@@ -28,7 +28,28 @@ void Reflector::Handler(std::string_view name, std::function<void()> handler) {
   if (mode_ != Mode::Handlers) return;
   if (names_ != nullptr) names_->emplace_back(name);
   // The first declaration wins, as it would for a field read twice.
-  if (!found_ && name == wanted_) found_ = std::move(handler);
+  if (!matched_ && name == wanted_) {
+    matched_ = true;
+    found_ = std::move(handler);
+  }
+}
+
+void Reflector::Handler(std::string_view name, std::function<void(bool)> handler) {
+  if (mode_ != Mode::Handlers) return;
+  if (names_ != nullptr) names_->emplace_back(name);
+  if (!matched_ && name == wanted_) {
+    matched_ = true;
+    foundBool_ = std::move(handler);
+  }
+}
+
+void Reflector::Handler(std::string_view name, std::function<void(const std::string&)> handler) {
+  if (mode_ != Mode::Handlers) return;
+  if (names_ != nullptr) names_->emplace_back(name);
+  if (!matched_ && name == wanted_) {
+    matched_ = true;
+    foundString_ = std::move(handler);
+  }
 }
 
 int Reflector::Finish() {
@@ -166,6 +187,18 @@ std::function<void()> FindHandler(Component& component, std::string_view name) {
   Reflector r(name, nullptr);
   component.Reflect(r);
   return r.TakeHandler();
+}
+
+std::function<void(bool)> FindBoolHandler(Component& component, std::string_view name) {
+  Reflector r(name, nullptr);
+  component.Reflect(r);
+  return r.TakeBoolHandler();
+}
+
+std::function<void(const std::string&)> FindStringHandler(Component& component, std::string_view name) {
+  Reflector r(name, nullptr);
+  component.Reflect(r);
+  return r.TakeStringHandler();
 }
 
 std::vector<std::string> HandlerNames(Component& component) {

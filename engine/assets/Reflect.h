@@ -90,6 +90,10 @@ class Reflector {
   template <class T>
   void Field(std::string_view name, T& value);
   void Handler(std::string_view name, std::function<void()> handler);
+  // Handlers that take the new value of a toggle or an input field. A name belongs to one
+  // handler whatever it takes; looking it up with the wrong kind finds nothing.
+  void Handler(std::string_view name, std::function<void(bool)> handler);
+  void Handler(std::string_view name, std::function<void(const std::string&)> handler);
 
   // Read mode: a member the caller deals with itself, so it is not reported as unknown.
   void Skip(std::string_view member) { used_.emplace_back(member); }
@@ -98,6 +102,8 @@ class Reflector {
 
   // Handler mode: what Handler() kept.
   std::function<void()> TakeHandler() { return std::move(found_); }
+  std::function<void(bool)> TakeBoolHandler() { return std::move(foundBool_); }
+  std::function<void(const std::string&)> TakeStringHandler() { return std::move(foundString_); }
 
  private:
   template <class T>
@@ -132,7 +138,10 @@ class Reflector {
   // Handler mode.
   std::string wanted_;
   std::vector<std::string>* names_ = nullptr;
+  bool matched_ = false;  // the first declaration of `wanted_` was seen, of whichever kind
   std::function<void()> found_;
+  std::function<void(bool)> foundBool_;
+  std::function<void(const std::string&)> foundString_;
 };
 
 // Applies the members of `data` to `target`'s fields. References are appended to `refs`
@@ -163,6 +172,9 @@ nlohmann::ordered_json WriteComponent(Component& component);
 
 // The handler a component declares under `name`, or an empty function.
 std::function<void()> FindHandler(Component& component, std::string_view name);
+// The same for handlers that take a bool (toggles) or a string (input fields).
+std::function<void(bool)> FindBoolHandler(Component& component, std::string_view name);
+std::function<void(const std::string&)> FindStringHandler(Component& component, std::string_view name);
 std::vector<std::string> HandlerNames(Component& component);
 
 // ---------------------------------------------------------------------------------------------

@@ -82,6 +82,11 @@ SDL_Surface* Renderer2D::RenderToSurface(int width, int height) {
   sprites_.Release(renderer);
   for (auto& hook : releaseHooks_) hook(renderer);
   SDL_DestroyRenderer(renderer);
+  // Callers read the pixels directly: decode any run-length coding the drawing left behind and
+  // keep the rows plain from then on.
+  SDL_LockSurface(surface);
+  SDL_SetSurfaceRLE(surface, 0);
+  SDL_UnlockSurface(surface);
   return surface;
 }
 

@@ -1,12 +1,16 @@
 #include "game/GameSetup.h"
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/input/Input.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/loop/Application.h"
+#include "engine/ui/UIEventSystem.h"
 #include "game/core/CoreComponents.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/GameHost.h"
 #include "game/core/GameManager.h"
 #include "game/core/Settings.h"
+#include "game/match/MatchComponents.h"
 #include "game/ui/UiComponents.h"
 
 void InstallGame(engine::Application& app) {
@@ -16,5 +20,10 @@ void InstallGame(engine::Application& app) {
   EventDispatcher::Instance().Clear();
   engine::RegisterEngineComponents(app.Registry());
   RegisterCoreComponents(app.Registry());
-  RegisterUiComponents(app.Registry());
+  RegisterMatchComponents(app.Registry());
+  RegisterGameUiComponents(app.Registry());
+  // Systems are made here, before the loop runs them: one added mid-frame would be missed.
+  engine::UIEventSystem::Of(app);
+  engine::Input::Of(app);
+  engine::PhysicsSystem::Get(app);
 }

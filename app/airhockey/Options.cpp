@@ -17,6 +17,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   ParseResult result;
   Options& o = result.options;
   bool sawAt = false;
+  bool sawMatches = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& flag = args[i];
     auto value = [&](std::string& out) {
@@ -55,6 +56,33 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         break;
       }
       o.profile = v;
+    } else if (flag == "--mode") {
+      if (!value(v)) break;
+      if (v != "one-player" && v != "two-player" && v != "challenge") {
+        result.error = "--mode is one-player, two-player or challenge (got '" + v + "')";
+        break;
+      }
+      o.mode = v;
+    } else if (flag == "--difficulty") {
+      if (!value(v)) break;
+      if (v != "easy" && v != "medium" && v != "hard" && v != "insane") {
+        result.error = "--difficulty is easy, medium, hard or insane (got '" + v + "')";
+        break;
+      }
+      o.difficulty = v;
+    } else if (flag == "--matches") {
+      if (!value(v)) break;
+      int n = 0;
+      if (!ParseNumber(v, n) || n < 1 || n > 100000) {
+        result.error = "--matches needs a whole number from 1 (got '" + v + "')";
+        break;
+      }
+      o.matches = n;
+      sawMatches = true;
+    } else if (flag == "--autoplay") {
+      o.autoplay = true;
+    } else if (flag == "--report") {
+      o.report = true;
     } else if (flag == "--screenshot") {
       if (!value(v)) break;
       if (v.empty()) {
@@ -88,6 +116,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     }
   }
   if (result.error.empty() && sawAt && !o.screenshot) result.error = "--at only goes with --screenshot";
+  if (result.error.empty() && sawMatches && !o.mode) result.error = "--matches only goes with --mode";
   return result;
 }
 
@@ -97,6 +126,11 @@ std::string Usage() {
          "  --frames N       stop after N frames\n"
          "  --seed N         seed of the random generator (a headless run then repeats exactly)\n"
          "  --profile DIR    folder of the saved state (default: the per-user data folder)\n"
+         "  --mode MODE      start a match at once: one-player, two-player or challenge\n"
+         "  --difficulty D   the bot for one-player matches: easy, medium, hard or insane\n"
+         "  --autoplay       a bot policy plays the human paddles through touches\n"
+         "  --matches N      play N matches (replaying, or climbing the challenge), then stop\n"
+         "  --report         print one JSON line per match\n"
          "  --screenshot FILE  save the frame at --at SECONDS of the run as a PNG, then stop\n"
          "  --at SECONDS     when to take the screenshot (default 0: the first frame)\n"
          "  --size WxH       screenshot size, and the screen size when headless (default 1080x1920)\n"

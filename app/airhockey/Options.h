@@ -15,6 +15,11 @@ struct Options {
   double at = 0.0;                        // seconds of the run when the screenshot is taken
   int width = 1080;                       // screenshot size, and the headless screen's
   int height = 1920;
+  std::optional<std::string> mode;   // one-player | two-player | challenge: start a match at once
+  std::string difficulty = "easy";   // easy | medium | hard | insane
+  bool autoplay = false;
+  int matches = 1;
+  bool report = false;
   bool help = false;
 };
 

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/airhockey/AutoPilot.h"
 #include "app/airhockey/Options.h"
+#include "app/airhockey/ScenarioRunner.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/log/Log.h"
 #include "engine/loop/Application.h"
@@ -48,6 +50,20 @@ int main(int argc, char** argv) {
 
   InstallGame(app);
   engine::Renderer2D::Of(app);
+  if (options.mode) {
+    ScenarioRunner::Plan plan;
+    plan.mode = *options.mode == "two-player"  ? Settings::GameMode::TwoPlayer
+                : *options.mode == "challenge" ? Settings::GameMode::Challenge
+                                               : Settings::GameMode::OnePlayer;
+    plan.difficulty = options.difficulty == "medium" ? Settings::Difficulty::Medium
+                      : options.difficulty == "hard" ? Settings::Difficulty::Hard
+                      : options.difficulty == "insane" ? Settings::Difficulty::Insane
+                                                       : Settings::Difficulty::Easy;
+    plan.matches = options.matches;
+    plan.report = options.report;
+    if (options.autoplay) app.AddSystem(std::make_unique<AutoPilot>());
+    app.AddSystem(std::make_unique<ScenarioRunner>(plan));
+  }
   if (options.screenshot) {
     app.AddSystem(std::make_unique<engine::Screenshot>(
         engine::Screenshot::Request{*options.screenshot, options.at, options.width, options.height, true}));

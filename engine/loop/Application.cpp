@@ -65,6 +65,8 @@ void Application::Broadcast(const std::function<void(Component&)>& hook) {
 void Application::HandleEvents() {
   events_.clear();
   backend_->PollEvents(events_);
+  for (AppEvent& e : injected_) events_.push_back(std::move(e));
+  injected_.clear();
   for (const AppEvent& e : events_) {
     switch (e.type) {
       case AppEventType::Quit:

@@ -71,6 +71,9 @@ class Application {
     return nullptr;
   }
 
+  // Delivered with the next frame's events, as if the backend had reported it: the way scripted
+  // players and tools touch the game through the real input path.
+  void QueueEvent(AppEvent event) { injected_.push_back(std::move(event)); }
   // What the backend reported at the start of this frame; input reads it.
   const std::vector<AppEvent>& FrameEvents() const { return events_; }
 
@@ -115,6 +118,7 @@ class Application {
   std::shared_ptr<MainThreadQueue> mainQueue_;
   std::unique_ptr<WorkerPool> workers_;
   std::vector<AppEvent> events_;
+  std::vector<AppEvent> injected_;
   std::vector<std::function<void()>> destroyedCallbacks_;
 };
 

@@ -3,8 +3,14 @@
 #include "engine/object/Ref.h"
 #include "game/core/Manager.h"
 
-// The match controller, and the one manager that does real work. At start-up it makes sure a
-// puck and a paddle skin are in use and opens the main menu.
+class Ball;
+class BaseMove;
+class GameLoader;
+class SubGame;
+
+// The match controller, and the one manager that does real work: at start-up it makes sure a
+// puck and a paddle skin are in use and opens the main menu; it starts, replays and revives
+// matches.
 class Game : public Manager {
   ENGINE_COMPONENT(Game)
 
@@ -12,9 +18,29 @@ class Game : public Manager {
   // The cached controller, else the central controller's first Game manager (cached).
   static Game* Instance();
 
+  void Reflect(engine::Reflector& r) override;
   void Awake() override;
   void Start() override;
 
+  ::SubGame* SubGame() const { return subGame.Get(); }
+
+  // A new match in the mode the menus chose: a fresh mode object, its board, the second paddle.
+  void StartGame() override;
+  // Replaces the second paddle by the one for the current mode, difficulty and level.
+  void GenBot();
+  // Replay: puck, paddles and scores back to the start; the game is being played again.
+  void OnReset();
+  // After a rewarded video on the lose screen: as a replay, but player 1 keeps the score.
+  void OnRevive();
+
+  engine::Ref<GameLoader> gameLoader;
+  engine::Ref<::SubGame> subGame;
+  engine::Ref<engine::GameObject> subGameHost;
+  engine::Ref<Ball> ball;
+  engine::Ref<BaseMove> p1;
+  engine::Ref<BaseMove> p2;
+
  private:
+  void ResetPieces();
   static inline engine::Ref<Game> instance;
 };

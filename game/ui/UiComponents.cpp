@@ -4,7 +4,7 @@
 #include "game/ui/MonoFrame.h"
 #include "game/ui/StackUI.h"
 
-void RegisterUiComponents(engine::ComponentRegistry& registry) {
+void RegisterGameUiComponents(engine::ComponentRegistry& registry) {
   registry.Register<MonoFrame>();
   registry.Register<StackUI>();
 }

@@ -5,4 +5,4 @@ class ComponentRegistry;
 }
 
 // The scene components of the game's screens, by the names templates use for them.
-void RegisterUiComponents(engine::ComponentRegistry& registry);
+void RegisterGameUiComponents(engine::ComponentRegistry& registry);

@@ -1,0 +1,115 @@
+#include "app/airhockey/ScenarioRunner.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/log/Log.h"
+#include "engine/loop/Application.h"
+#include "game/core/Game.h"
+#include "game/core/GameManager.h"
+#include "game/match/SubGame.h"
+#include "game/ui/StackUI.h"
+
+std::string ScenarioRunner::ModeName(Settings::GameMode mode) {
+  switch (mode) {
+    case Settings::GameMode::OnePlayer: return "one-player";
+    case Settings::GameMode::TwoPlayer: return "two-player";
+    case Settings::GameMode::Challenge: return "challenge";
+  }
+  return "?";
+}
+
+std::string ScenarioRunner::DifficultyName(Settings::Difficulty difficulty) {
+  switch (difficulty) {
+    case Settings::Difficulty::Easy: return "easy";
+    case Settings::Difficulty::Medium: return "medium";
+    case Settings::Difficulty::Hard: return "hard";
+    case Settings::Difficulty::Insane: return "insane";
+  }
+  return "?";
+}
+
+std::string ScenarioRunner::Result::ToJson() const {
+  nlohmann::ordered_json j;
+  j["mode"] = mode;
+  j["difficulty"] = difficulty;
+  j["level"] = level ? nlohmann::ordered_json(*level) : nlohmann::ordered_json();
+  j["p1"] = p1;
+  j["p2"] = p2;
+  j["winner"] = winner > 0 ? nlohmann::ordered_json(winner) : nlohmann::ordered_json();
+  j["frames"] = frames;
+  j["sim_seconds"] = std::round(simSeconds * 1000.0) / 1000.0;
+  j["wall_seconds"] = std::round(wallSeconds * 1000.0) / 1000.0;
+  return j.dump();
+}
+
+void ScenarioRunner::BeginMatch(engine::Application& app, bool first) {
+  if (StackUI* stack = StackUI::Instance()) stack->DismissAllFrames();
+  level_ = plan_.mode == Settings::GameMode::Challenge ? std::optional<int32_t>(Settings::CurrentLevel()) : std::nullopt;
+  if (first) {
+    Settings::SetGameMode(plan_.mode);
+    Settings::SetDifficulty(plan_.difficulty);
+    if (GameManager* controller = GameManager::Instance()) controller->StartGame();
+  } else if (Game* game = Game::Instance()) {
+    game->OnReset();
+  }
+  startFrame_ = app.time().frameCount;
+  startTime_ = app.time().time;
+  wallStart_ = std::chrono::steady_clock::now();
+  phase_ = Phase::Playing;
+}
+
+void ScenarioRunner::EndMatch(engine::Application& app, bool finished) {
+  Result r;
+  r.mode = ModeName(plan_.mode);
+  r.difficulty = DifficultyName(plan_.difficulty);
+  r.level = level_;
+  Game* game = Game::Instance();
+  if (SubGame* mode = game != nullptr ? game->SubGame() : nullptr) {
+    r.p1 = mode->P1Score();
+    r.p2 = mode->P2Score();
+  }
+  r.winner = !finished ? 0 : (r.p1 > r.p2 ? 1 : 2);
+  r.frames = app.time().frameCount - startFrame_;
+  r.simSeconds = app.time().time - startTime_;
+  r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
+  if (!finished) engine::Log::Error("The match did not end within {} s of play", plan_.maxMatchSeconds);
+  if (plan_.report) {
+    std::fputs((r.ToJson() + "\n").c_str(), stdout);
+    std::fflush(stdout);
+  }
+  if (onResult) onResult(r);
+  ++done_;
+  if (done_ >= plan_.matches) {
+    phase_ = Phase::Finished;
+    app.Quit();
+  } else {
+    // A moment on the result screen, as a player would have, before the next match.
+    phase_ = Phase::Between;
+    resumeAt_ = app.time().time + 1.0;
+  }
+}
+
+void ScenarioRunner::OnFrameEnd(engine::Application& app) {
+  switch (phase_) {
+    case Phase::Starting:
+      // The scene's own start-up (the menu) has run once the first frame is over.
+      if (app.time().frameCount >= 1 && Game::Instance() != nullptr) BeginMatch(app, true);
+      break;
+    case Phase::Playing:
+      if (GameManager::gameState != GameState::Playing) {
+        EndMatch(app, true);
+      } else if (app.time().time - startTime_ > plan_.maxMatchSeconds) {
+        GameManager::gameState = GameState::None;
+        EndMatch(app, false);
+      }
+      break;
+    case Phase::Between:
+      if (app.time().time + 1e-9 >= resumeAt_) BeginMatch(app, false);
+      break;
+    case Phase::Finished:
+      break;
+  }
+}

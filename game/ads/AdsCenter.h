@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "game/ads/Media.h"
+
+// What screens and modes call to show ads. Until an ad network is wired in, nothing is ever
+// loaded, so every caller takes its no-ad path.
+class AdsCenter {
+ public:
+  static void ShowInter(const std::string& location, std::function<void()> onComplete = {},
+                        std::function<void()> onFail = {});
+};

@@ -1,0 +1,91 @@
+#include "game/match/Ball.h"
+
+#include "engine/assets/Reflect.h"
+#include "engine/loop/Application.h"
+#include "engine/object/Transform.h"
+#include "engine/physics/Collision2D.h"
+#include "engine/tween/TweenSystem.h"
+#include "game/match/PlayerMove.h"
+
+void Ball::Reflect(engine::Reflector& r) {
+  r.Field("rigidbody", rigidbody);
+  r.Field("velocityLimit", velocityLimit);
+  r.Field("centerPosition", centerPosition);
+  r.Field("p1Position", p1Position);
+  r.Field("p2Position", p2Position);
+}
+
+void Ball::Start() {
+  if (!rigidbody) rigidbody = GetComponent<engine::Rigidbody2D>();
+  StartRoutine(OnLateUpdate());
+  PlaceAt(centerPosition, false);
+  firstScale = transform().LocalScale();
+  currentLimit = velocityLimit;
+}
+
+void Ball::Update() {
+  if (!rigidbody) return;
+  // A puck faster than the limit is brought back to it; a slower one is left alone.
+  engine::Vector2 v = rigidbody->Velocity();
+  if (v.Magnitude() > currentLimit) rigidbody->SetVelocity(v.Normalized() * currentLimit);
+  v = rigidbody->Velocity();
+  if (v.SqrMagnitude() > 5.0f) {
+    rigidbody->SetLinearDrag(rigidbody->LinearDrag() + 70.0f * time().deltaTime);
+  } else {
+    rigidbody->SetLinearDrag(0.0f);
+  }
+}
+
+void Ball::OnCollisionEnter2D(const engine::Collision2D& collision) {
+  // A player's strike restores the full pace; a bot's does not.
+  if (collision.gameObject != nullptr && collision.gameObject->GetComponent<PlayerMove>() != nullptr) {
+    currentLimit = velocityLimit;
+    if (rigidbody) rigidbody->SetLinearDrag(0.0f);
+  }
+}
+
+engine::Routine Ball::OnLateUpdate() {
+  for (;;) {
+    co_await engine::Wait::Seconds(0.2);
+    if (!rigidbody) continue;
+    // Keeps the puck off paths that would bounce straight up and down (or across) for ever.
+    engine::Vector2 v = rigidbody->Velocity();
+    if (v.SqrMagnitude() > 0.0f && v.x == 0.0f) {
+      rigidbody->AddImpulse({static_cast<float>(app().random().Range(-200, 200)), 0.0f});
+    }
+    v = rigidbody->Velocity();
+    if (v.SqrMagnitude() > 0.0f && v.y == 0.0f) {
+      rigidbody->AddImpulse({0.0f, static_cast<float>(app().random().Range(-200, 200))});
+    }
+  }
+}
+
+void Ball::ResetPosition(int direction) { StartRoutine(DelayReset(direction)); }
+
+engine::Routine Ball::DelayReset(int direction) {
+  PlaceAt({0.0f, 10000.0f, 0.0f}, false);
+  co_await engine::Wait::Seconds(0.5);
+  PlaceAt(direction > 0 ? p1Position : p2Position, true);
+  Pop();
+}
+
+void Ball::OnReset() {
+  PlaceAt(centerPosition, true);
+  Pop();
+}
+
+void Ball::PlaceAt(engine::Vector3 position, bool stop) {
+  transform().SetPosition(position);
+  if (rigidbody) {
+    rigidbody->SetPosition(position.XY());
+    if (stop) {
+      rigidbody->SetVelocity({0.0f, 0.0f});
+      rigidbody->SetAngularVelocity(0.0f);
+    }
+  }
+}
+
+void Ball::Pop() {
+  transform().SetLocalScale(engine::Vector3::One() * 1.5f);
+  app().Tweens().LocalScale(transform(), firstScale, 0.3f);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engine/math/Vector3.h"
+#include "engine/object/Component.h"
+#include "engine/object/Ref.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/routine/Routine.h"
+
+// The offline puck: physics plus a speed limit, a drag that builds while it is fast, a nudge
+// off dead-straight paths, and the restarts after a goal and on replay.
+class Ball : public engine::Component {
+  ENGINE_COMPONENT(Ball)
+
+ public:
+  void Reflect(engine::Reflector& r) override;
+  void Start() override;
+  void Update() override;
+  void OnCollisionEnter2D(const engine::Collision2D& collision) override;
+
+  // After a goal: off the field at once, back on the conceding side 0.5 s later. `direction`
+  // is 1 after a goal into player 1's goal, -1 after one into player 2's.
+  void ResetPosition(int direction);
+  // Replay and revive: straight back to the centre.
+  void OnReset();
+
+  engine::Ref<engine::Rigidbody2D> rigidbody;
+  float velocityLimit = 100.0f;
+  engine::Vector3 centerPosition;
+  engine::Vector3 p1Position;
+  engine::Vector3 p2Position;
+  engine::Vector3 firstScale = engine::Vector3::One();
+  float currentLimit = 100.0f;
+
+ private:
+  engine::Routine OnLateUpdate();
+  engine::Routine DelayReset(int direction);
+  void PlaceAt(engine::Vector3 position, bool stop);
+  void Pop();
+};

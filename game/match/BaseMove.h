@@ -1,0 +1,36 @@
+#pragma once
+
+#include "engine/math/Vector3.h"
+#include "engine/object/Component.h"
+#include "engine/object/Ref.h"
+#include "engine/physics/Rigidbody2D.h"
+
+// A paddle: steered every frame toward the point its subclass names, at a capped speed, with
+// the physics move so that it pushes the puck.
+class BaseMove : public engine::Component {
+ public:
+  void Reflect(engine::Reflector& r) override;
+  void Start() override;
+  void Update() override;
+
+  virtual engine::Vector3 Target() = 0;
+  virtual bool CanMove() = 0;
+  // One capped step toward Target(); the cap is moveSpeed times the fixed physics step.
+  virtual void DoMove();
+  // Home, standing still.
+  virtual void OnReset();
+
+  engine::Ref<engine::Rigidbody2D> rigidbody;
+  float moveSpeed = 1.0f;
+  engine::Vector3 firstPos;
+  // Where the paddle's centre may go at all. A moving paddle overrides the table's walls, so
+  // without this a bot chasing the puck into a corner would push it off the table.
+  bool useBounds = false;
+  engine::Vector2 boundsMin{-1e6f, -1e6f};
+  engine::Vector2 boundsMax{1e6f, 1e6f};
+
+ protected:
+  // The capped step from the body's planar position (depth 0) toward `target`, counted in three
+  // dimensions, then the physics move to the result.
+  void StepToward(engine::Vector3 target, float cap);
+};

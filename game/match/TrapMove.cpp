@@ -1,0 +1,37 @@
+#include "game/match/TrapMove.h"
+
+#include "engine/assets/Reflect.h"
+#include "engine/loop/Application.h"
+#include "engine/physics/LayerMask.h"
+#include "engine/physics/Physics2D.h"
+#include "game/core/GameManager.h"
+
+
+void TrapMove::Reflect(engine::Reflector& reflector) {
+  reflector.Field("speed", speed);
+  reflector.Field("direction", direction);
+  reflector.Field("layerMask", layerMask);
+}
+
+void TrapMove::Start() {
+  if (!rigidbody) rigidbody = GetComponent<engine::Rigidbody2D>();
+  camera = engine::Camera::Main(app());
+  mask_ = engine::LayerMask::GetMask(layerMask);
+}
+
+engine::Vector3 TrapMove::DirectionMove() const {
+  switch (direction) {
+    case Direction::Horizontal: return {1, 0, 0};
+    case Direction::Vertical: return {0, 1, 0};
+  }
+  return {};
+}
+
+void TrapMove::Update() {
+  if (GameManager::gameState != GameState::Playing) return;
+  engine::Vector3 heading = DirectionMove() * static_cast<float>(r);
+  hit = engine::Physics2D::Raycast(app(), transform().Position().XY(), heading.XY(), 1.5f, mask_);
+  if (hit) r = -r;
+  // The node moves; its body follows the transform.
+  transform().SetPosition(transform().Position() + DirectionMove() * (static_cast<float>(r) * speed * time().deltaTime));
+}

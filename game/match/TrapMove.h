@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/assets/Reflect.h"
+#include "engine/math/Vector3.h"
+#include "engine/object/Component.h"
+#include "engine/object/Ref.h"
+#include "engine/physics/Collision2D.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/render/Camera.h"
+
+// A trap sliding to and fro, turned back when it comes close to a wall.
+class TrapMove : public engine::Component {
+  ENGINE_COMPONENT(TrapMove)
+
+ public:
+  enum class Direction : int32_t { Horizontal = 0, Vertical = 1 };
+
+  void Reflect(engine::Reflector& r) override;
+  void Start() override;
+  void Update() override;
+
+  engine::Vector3 DirectionMove() const;
+
+  engine::Ref<engine::Rigidbody2D> rigidbody;
+  float speed = 5.0f;
+  Direction direction = Direction::Horizontal;
+  // Layers that turn it back, by name as the settings list them.
+  std::vector<std::string> layerMask{"Wall"};
+  engine::Ref<engine::Camera> camera;
+  int32_t r = 1;
+  std::optional<engine::RaycastHit2D> hit;
+
+ private:
+  uint32_t mask_ = 0;
+};
+
+template <>
+struct engine::EnumNames<TrapMove::Direction> {
+  static constexpr std::array<std::pair<std::string_view, TrapMove::Direction>, 2> entries{
+      {{"Horizontal", TrapMove::Direction::Horizontal}, {"Vertical", TrapMove::Direction::Vertical}}};
+};

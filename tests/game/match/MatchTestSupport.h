@@ -1,0 +1,45 @@
+#pragma once
+
+#include "engine/assets/SceneLoader.h"
+#include "engine/input/TouchScript.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "game/ads/Analytics.h"
+#include "game/core/Game.h"
+#include "game/core/GameManager.h"
+#include "game/core/Settings.h"
+#include "game/match/Ball.h"
+#include "game/match/SubGame.h"
+#include "support/GameTestSupport.h"
+
+namespace gametest {
+
+// The real game scene, started headless, with analytics recorded.
+struct MatchApp : GameApp {
+  MatchApp() {
+    Analytics::SetBackend(analytics);
+    engine::LoadBuildList(app->Scenes(), app->Assets(), app->Registry());
+    app->Scenes().LoadSceneNow(0);
+    Frames(1);
+  }
+  ~MatchApp() { Analytics::SetBackend(nullptr); }
+
+  void Start(Settings::GameMode mode, Settings::Difficulty difficulty = Settings::Difficulty::Easy) {
+    Settings::SetGameMode(mode);
+    Settings::SetDifficulty(difficulty);
+    GameManager::Instance()->StartGame();
+    Frames(1);
+  }
+  Game& game() { return *Game::Instance(); }
+  SubGame& mode() { return *game().SubGame(); }
+  Ball& ball() { return *game().ball; }
+  // Puts the puck somewhere and lets physics take it from there.
+  void PlacePuck(engine::Vector2 at, engine::Vector2 velocity = {}) {
+    ball().transform().SetPosition({at.x, at.y, 0});
+    ball().rigidbody->SetPosition(at);
+    ball().rigidbody->SetVelocity(velocity);
+  }
+
+  std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
+};
+
+}  // namespace gametest

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "engine/render/Camera.h"
+#include "game/match/Player2Move.h"
+#include "game/match/PlayerMove.h"
+#include "MatchTestSupport.h"
+
+namespace {
+
+// Fingers in world coordinates, turned into screen touches through the real camera.
+class PaddleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m.Start(Settings::GameMode::TwoPlayer);
+    p1 = dynamic_cast<PlayerMove*>(m.game().p1.Get());
+    p2 = dynamic_cast<Player2Move*>(m.game().p2.Get());
+    ASSERT_NE(p1, nullptr);
+    ASSERT_NE(p2, nullptr);
+    m.Frames(1);
+  }
+  engine::Vector2 Screen(engine::Vector2 world) {
+    engine::Vector3 s = engine::Camera::Main(*m.app)->WorldToScreenPoint({world.x, world.y, 0});
+    return {s.x, s.y};
+  }
+  void Push(engine::AppEventType type, int64_t finger, engine::Vector2 world) {
+    engine::Vector2 s = Screen(world);
+    m.app->QueueEvent(engine::AppEvent::Pointer(type, finger, s.x, s.y));
+  }
+  gametest::MatchApp m;
+  PlayerMove* p1 = nullptr;
+  Player2Move* p2 = nullptr;
+};
+
+TEST_F(PaddleTest, EachPaddleClaimsAFingerThatBeginsOnItsSideAndLetsGoWhenItLifts) {
+  Push(engine::AppEventType::PointerDown, 7, {1, -4});
+  Push(engine::AppEventType::PointerDown, 8, {-1, 4});
+  m.Frames(1);
+  EXPECT_EQ(p1->touchID, 7);
+  EXPECT_EQ(p2->touchID, 8);
+  m.Frames(30);
+  // Each rides a finger's width beyond its finger.
+  EXPECT_NEAR(p1->transform().Position().x, 1, 0.05);
+  EXPECT_NEAR(p1->transform().Position().y, -4 + p1->offset, 0.05);
+  EXPECT_NEAR(p2->transform().Position().y, 4 - p2->offset, 0.05);
+
+  Push(engine::AppEventType::PointerUp, 7, {1, -4});
+  m.Frames(2);
+  EXPECT_EQ(p1->touchID, -1);
+  EXPECT_EQ(p2->touchID, 8);
+}
+
+TEST_F(PaddleTest, TwoFingersInOneFrameGoToTheLaterOneAndAFingerFromAboveIsNeverClaimed) {
+  Push(engine::AppEventType::PointerDown, 3, {-2, -5});
+  Push(engine::AppEventType::PointerDown, 4, {2, -5});
+  m.Frames(1);
+  EXPECT_EQ(p1->touchID, 4);
+  Push(engine::AppEventType::PointerUp, 3, {-2, -5});
+  Push(engine::AppEventType::PointerUp, 4, {2, -5});
+  m.Frames(2);
+
+  // Begins in player 2's half and slides down: player 1 never takes it.
+  Push(engine::AppEventType::PointerDown, 5, {0, 3});
+  m.Frames(1);
+  Push(engine::AppEventType::PointerMove, 5, {0, -5});
+  m.Frames(5);
+  EXPECT_EQ(p1->touchID, -1);
+  engine::Vector3 before = p1->transform().Position();
+  m.Frames(10);
+  EXPECT_EQ(p1->transform().Position(), before) << "no finger claimed: the paddle stays";
+}
+
+TEST_F(PaddleTest, AFingerDraggedOutOfTheBoxLeavesThePaddleOnItsEdge) {
+  Push(engine::AppEventType::PointerDown, 9, {0, -5});
+  m.Frames(1);
+  Push(engine::AppEventType::PointerMove, 9, {20, 6});
+  m.Frames(60);
+  EXPECT_NEAR(p1->transform().Position().x, p1->max.x, 1e-3);
+  EXPECT_NEAR(p1->transform().Position().y, p1->max.y, 1e-3);
+}
+
+TEST_F(PaddleTest, NothingMovesWithoutTouchesOrOutsidePlayAndResetGoesHome) {
+  Push(engine::AppEventType::PointerDown, 9, {2, -3});
+  m.Frames(20);
+  EXPECT_NE(p1->transform().Position(), p1->firstPos);
+  GameManager::gameState = GameState::None;
+  m.Frames(1);  // the move asked for last frame still lands
+  engine::Vector3 held = p1->transform().Position();
+  Push(engine::AppEventType::PointerMove, 9, {-2, -6});
+  m.Frames(20);
+  EXPECT_EQ(p1->transform().Position(), held) << "paddles wait while the game is not being played";
+
+  m.game().OnReset();
+  m.Frames(1);
+  EXPECT_EQ(p1->touchID, -1);
+  EXPECT_NEAR(p1->transform().Position().x, p1->firstPos.x, 1e-4);
+  EXPECT_NEAR(p1->transform().Position().y, p1->firstPos.y, 1e-4);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "engine/assets/SceneLoader.h"
+#include "game/match/TrapHole.h"
+#include "game/match/TrapMove.h"
+#include "game/match/TrapRotation.h"
+#include "MatchTestSupport.h"
+
+namespace {
+
+TEST(Traps, AHolePairSendsThePuckAcrossOnceAndOnlyTheEntryHolePulses) {
+  gametest::MatchApp m;
+  m.Start(Settings::GameMode::OnePlayer);
+  engine::GameObject* pair = engine::Instantiate(*m.app, "traps/TeleportPair", nullptr);
+  ASSERT_NE(pair, nullptr);
+  pair->transform().SetPosition({0, -3, 0});
+  auto* a = pair->transform().Find("HoleA")->gameObject().GetComponent<TrapHole>();
+  auto* b = pair->transform().Find("HoleB")->gameObject().GetComponent<TrapHole>();
+  m.Frames(1);
+  // Into hole A (left), heading right and a little up.
+  m.PlacePuck({-4.1f, -3}, {3, 0.3f});
+  engine::Vector2 before = m.ball().rigidbody->Velocity();
+  m.Frames(10);
+  EXPECT_GT(m.ball().transform().Position().x, 2.0f) << "it came out of hole B";
+  EXPECT_TRUE(b->disable) << "while it crosses the arrival hole";
+  EXPECT_NEAR(m.ball().rigidbody->Velocity().x / m.ball().rigidbody->Velocity().Magnitude(),
+              before.x / before.Magnitude(), 0.05) << "keeping its heading";
+  // Until it has left hole B (and before the wall sends it back).
+  for (int i = 0; i < 200 && m.ball().transform().Position().x < 3.0f + 0.96f; ++i) m.Frames(1);
+  m.Frames(1);
+  EXPECT_FALSE(a->disable);
+  EXPECT_FALSE(b->disable);
+  EXPECT_NEAR(b->transform().LocalScale().x, b->firstScale.x, 1e-4) << "the arrival hole does not pulse";
+}
+
+TEST(Traps, ASliderTurnsBackAtAWallAndStandsStillOutsidePlay) {
+  gametest::MatchApp m;
+  m.Start(Settings::GameMode::OnePlayer);
+  engine::GameObject* slider = engine::Instantiate(*m.app, "traps/SliderHorizontal", nullptr);
+  auto* move = slider->transform().Find("Bar")->gameObject().GetComponent<TrapMove>();
+  slider->transform().SetPosition({0, 3.6f, 0});
+  float maxX = -100, minX = 100;
+  bool turnedRight = false;
+  for (int i = 0; i < 600; ++i) {
+    m.Frames(1);
+    float x = move->transform().Position().x;
+    maxX = std::max(maxX, x);
+    minX = std::min(minX, x);
+    if (move->r == -1) turnedRight = true;
+  }
+  EXPECT_TRUE(turnedRight);
+  EXPECT_LT(maxX, 5.0f - 1.0f) << "turned before touching the right wall";
+  EXPECT_GT(minX, -5.0f + 1.0f);
+  EXPECT_GT(maxX - minX, 4.0f) << "it travels the lane";
+
+  GameManager::gameState = GameState::None;
+  engine::Vector3 held = move->transform().Position();
+  m.Frames(30);
+  EXPECT_EQ(move->transform().Position(), held);
+  GameManager::gameState = GameState::Playing;
+  m.app->SetTimeScale(0);
+  m.Frames(30);
+  EXPECT_EQ(move->transform().Position(), held) << "paused";
+  m.app->SetTimeScale(1);
+}
+
+TEST(Traps, ASpinningBarTurnsEveryFrameWhateverTheState) {
+  gametest::MatchApp m;
+  engine::GameObject* bar = engine::Instantiate(*m.app, "traps/SpinningBar", nullptr);
+  auto* spin = bar->GetComponent<TrapRotation>();
+  m.Frames(2);
+  float before = spin->rigidbody->Rotation();
+  GameManager::gameState = GameState::None;
+  m.Frames(60);
+  EXPECT_NEAR(spin->rigidbody->Rotation() - before, spin->speed * 60.0f / 60.0f, 0.5f);
+}
+
+}  // namespace

@@ -2,7 +2,6 @@
 
 #include "engine/loop/Application.h"
 #include "engine/object/Transform.h"
-#include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Camera.h"
 #include "game/core/Game.h"
 #include "game/core/GameManager.h"
@@ -36,12 +35,16 @@ void AutoPilot::Drive(engine::Application& app, PlayerMove& paddle, Finger& fing
   float home = top ? 1.0f : -1.0f;
   engine::Vector3 want;
   double now = app.time().time;
-  engine::Vector2 puckVelocity = Game::Instance()->ball->rigidbody ? Game::Instance()->ball->rigidbody->Velocity()
-                                                                    : engine::Vector2{};
-  bool pinned = puckVelocity.Magnitude() < 0.3f && (b - s).XY().Magnitude() < 1.4f;
-  finger.pinnedFor = pinned ? finger.pinnedFor + app.time().deltaTime : 0.0;
-  if (finger.pinnedFor > 0.4) {
-    finger.retreatUntil = now + 0.5;
+  // A puck that has hardly moved for half a second while within reach is pinned (against a
+  // wall, or between both paddles): pull back for a moment, as a player would.
+  if (now - finger.lastSample >= 0.5) {
+    bool still = (b.XY() - finger.lastPuck).Magnitude() < 0.25f && (b - s).XY().Magnitude() < 1.6f;
+    finger.pinnedFor = still ? finger.pinnedFor + (now - finger.lastSample) : 0.0;
+    finger.lastPuck = b.XY();
+    finger.lastSample = now;
+  }
+  if (finger.pinnedFor >= 0.5) {
+    finger.retreatUntil = now + 0.4 + 0.4 * app.random().Value();
     finger.pinnedFor = 0.0;
   }
   bool puckInFront = top ? b.y <= s.y : b.y >= s.y;
@@ -54,8 +57,10 @@ void AutoPilot::Drive(engine::Application& app, PlayerMove& paddle, Finger& fing
     // Nothing to strike: wait on guard in front of the goal, following the puck sideways.
     want = {b.x * 0.6f, (top ? paddle.max.y : paddle.min.y) - home * 2.0f, 0.0f};
   } else if (puckInFront) {
-    // Strike through the puck from a little behind it.
-    want = b + engine::Vector3{0.0f, 0.25f * home, 0.0f};
+    // Strike through the puck toward the far goal, from a little behind it.
+    engine::Vector2 goal{0.0f, -home * 8.0f};
+    engine::Vector2 aim = (goal - b.XY()).Normalized();
+    want = b - engine::Vector3(aim * 0.35f, 0.0f);
   } else {
     // The puck got past: go round it on the near side and get back behind it.
     want = b + engine::Vector3{s.x < b.x ? -1.8f : 1.8f, 1.5f * home, 0.0f};
@@ -65,7 +70,12 @@ void AutoPilot::Drive(engine::Application& app, PlayerMove& paddle, Finger& fing
   if (!finger.down) {
     // A touch is claimed only when it begins inside the paddle's half: press where it stands.
     fingerAt = s - engine::Vector3{0.0f, -home * paddle.offset, 0.0f};
+  } else {
+    engine::Vector2 step = fingerAt.XY() - finger.at;
+    float reach = kHandSpeed * app.time().deltaTime;
+    if (step.Magnitude() > reach) fingerAt = engine::Vector3(finger.at + step.Normalized() * reach, 0.0f);
   }
+  finger.at = fingerAt.XY();
   engine::Vector3 screen = camera->WorldToScreenPoint({fingerAt.x, fingerAt.y, 0.0f});
   engine::AppEventType type = finger.down ? engine::AppEventType::PointerMove : engine::AppEventType::PointerDown;
   app.QueueEvent(engine::AppEvent::Pointer(type, finger.id, screen.x, screen.y));

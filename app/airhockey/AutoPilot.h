@@ -19,15 +19,21 @@ class AutoPilot : public engine::FrameSystem {
 
  private:
   struct Finger {
+    explicit Finger(int64_t fingerId) : id(fingerId) {}
     int64_t id;
     bool down = false;
     // A puck pinned against a wall by both paddles goes nowhere; a player would pull back.
     double pinnedFor = 0.0;
     double retreatUntil = -1.0;
+    engine::Vector2 lastPuck;
+    engine::Vector2 at;  // where the finger is, in world units
+    double lastSample = 0.0;
   };
   void Drive(engine::Application& app, PlayerMove& paddle, Finger& finger, bool top);
   void Lift(engine::Application& app, Finger& finger);
 
+  // A hand moves at a human pace; the paddle's own speed does the rest.
+  static constexpr float kHandSpeed = 22.0f;  // world units per second
   Finger bottom_{1001};
   Finger top_{1002};
 };

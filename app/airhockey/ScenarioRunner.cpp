@@ -9,6 +9,8 @@
 #include "engine/loop/Application.h"
 #include "game/core/Game.h"
 #include "game/core/GameManager.h"
+#include "game/match/Ball.h"
+#include "game/match/BaseMove.h"
 #include "game/match/SubGame.h"
 #include "game/ui/StackUI.h"
 
@@ -75,7 +77,12 @@ void ScenarioRunner::EndMatch(engine::Application& app, bool finished) {
   r.frames = app.time().frameCount - startFrame_;
   r.simSeconds = app.time().time - startTime_;
   r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
-  if (!finished) engine::Log::Error("The match did not end within {} s of play", plan_.maxMatchSeconds);
+  if (!finished) {
+    engine::Vector3 puck = game != nullptr && game->ball ? game->ball->transform().Position() : engine::Vector3{};
+    engine::Vector3 p2 = game != nullptr && game->p2 ? game->p2->transform().Position() : engine::Vector3{};
+    engine::Log::Error("The match did not end within {} s of play (puck at {}, {}; second paddle at {}, {})",
+                       plan_.maxMatchSeconds, puck.x, puck.y, p2.x, p2.y);
+  }
   if (plan_.report) {
     std::fputs((r.ToJson() + "\n").c_str(), stdout);
     std::fflush(stdout);

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/airhockey/AutoPilot.h"
+#include "app/airhockey/ScenarioRunner.h"
+#include "engine/assets/Resources.h"
+#include "engine/assets/SceneLoader.h"
+#include "engine/loop/Application.h"
+#include "engine/loop/HeadlessBackend.h"
+#include "engine/object/Transform.h"
+#include "engine/render/Renderer2D.h"
+#include "game/GameSetup.h"
+#include "game/core/Game.h"
+#include "game/core/GameResource.h"
+#include "game/match/Ball.h"
+
+namespace {
+
+// Plays matches headless, as `airhockey --headless --mode ... --autoplay --matches N` does, and
+// watches the puck on every frame.
+struct PlayedRun {
+  std::vector<ScenarioRunner::Result> results;
+  int framesOffTable = 0;
+  int64_t frames = 0;
+};
+
+PlayedRun Play(Settings::GameMode mode, Settings::Difficulty difficulty, int matches, uint64_t seed) {
+  engine::Application app(std::make_unique<engine::HeadlessBackend>(), seed);
+  InstallGame(app);
+  if (auto root = engine::Resources::FindAssetsRoot()) app.SetAssetsRoot(*root);
+  engine::LoadBuildList(app.Scenes(), app.Assets(), app.Registry());
+  app.Scenes().LoadSceneNow(0);
+  app.AddSystem(std::make_unique<AutoPilot>());
+  ScenarioRunner::Plan plan;
+  plan.mode = mode;
+  plan.difficulty = difficulty;
+  plan.matches = matches;
+  auto& runner = app.AddSystem(std::make_unique<ScenarioRunner>(plan));
+  PlayedRun run;
+  runner.onResult = [&](const ScenarioRunner::Result& r) { run.results.push_back(r); };
+  // Long enough for every match to end well before the runner would call it unfinished.
+  for (int64_t i = 0; i < int64_t{matches} * 60 * 900 && app.IsRunning(); ++i) {
+    app.Step();
+    Game* game = Game::Instance();
+    if (game == nullptr || !game->ball) continue;
+    engine::Vector3 p = game->ball->transform().Position();
+    // On the table or in a goal pocket; or parked far away (drifting) while it waits to restart.
+    bool parked = std::fabs(p.y - 10000.0f) < 100.0f;
+    if (!parked && (std::fabs(p.x) > 5.0f || std::fabs(p.y) > 9.6f)) ++run.framesOffTable;
+  }
+  run.frames = app.time().frameCount;
+  return run;
+}
+
+TEST(Scenario, EveryDifficultyPlaysToAWinnerWithThePuckOnTheTable) {
+  for (Settings::Difficulty d : {Settings::Difficulty::Easy, Settings::Difficulty::Medium, Settings::Difficulty::Hard,
+                                 Settings::Difficulty::Insane}) {
+    PlayedRun run = Play(Settings::GameMode::OnePlayer, d, 3, 5);
+    ASSERT_EQ(run.results.size(), 3u) << ScenarioRunner::DifficultyName(d);
+    for (const auto& r : run.results) {
+      EXPECT_NE(r.winner, 0) << r.ToJson();
+      EXPECT_EQ(std::max(r.p1, r.p2), 7) << r.ToJson();
+      EXPECT_LT(std::min(r.p1, r.p2), 7) << r.ToJson();
+    }
+    EXPECT_EQ(run.framesOffTable, 0) << ScenarioRunner::DifficultyName(d);
+  }
+}
+
+TEST(Scenario, TwoPlayerMatchesAndTheChallengeLadderEnd) {
+  PlayedRun two = Play(Settings::GameMode::TwoPlayer, Settings::Difficulty::Easy, 3, 9);
+  ASSERT_EQ(two.results.size(), 3u);
+  for (const auto& r : two.results) EXPECT_NE(r.winner, 0) << r.ToJson();
+  EXPECT_EQ(two.framesOffTable, 0);
+
+  PlayedRun ladder = Play(Settings::GameMode::Challenge, Settings::Difficulty::Easy, 6, 9);
+  ASSERT_EQ(ladder.results.size(), 6u);
+  int32_t expectedLevel = 0;
+  for (const auto& r : ladder.results) {
+    ASSERT_TRUE(r.level.has_value());
+    EXPECT_EQ(*r.level, expectedLevel) << "a won level moves on, a lost one is played again";
+    EXPECT_NE(r.winner, 0) << r.ToJson();
+    if (r.winner == 1) ++expectedLevel;
+  }
+  EXPECT_EQ(ladder.framesOffTable, 0);
+}
+
+TEST(Scenario, TheSameSeedPlaysTheSameMatches) {
+  auto lines = [](const PlayedRun& run) {
+    std::vector<std::string> out;
+    for (auto r : run.results) {
+      r.wallSeconds = 0;
+      out.push_back(r.ToJson());
+    }
+    return out;
+  };
+  PlayedRun a = Play(Settings::GameMode::OnePlayer, Settings::Difficulty::Hard, 2, 3);
+  PlayedRun b = Play(Settings::GameMode::OnePlayer, Settings::Difficulty::Hard, 2, 3);
+  PlayedRun c = Play(Settings::GameMode::OnePlayer, Settings::Difficulty::Hard, 2, 4);
+  EXPECT_EQ(lines(a), lines(b));
+  EXPECT_NE(lines(a), lines(c));
+  ASSERT_FALSE(a.results.empty());
+  EXPECT_NE(a.results[0].ToJson().find(R"("mode":"one-player","difficulty":"hard","level":null,"p1":)"),
+            std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "MatchTestSupport.h"
+
+namespace {
+
+class BallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ball = &m.ball();
+    ball->currentLimit = 100.0f;
+    m.PlacePuck({0, 0}, {0, 0});
+    m.Frames(1);
+  }
+  gametest::MatchApp m;
+  Ball* ball = nullptr;
+};
+
+TEST_F(BallTest, OnlyASpeedAboveTheLimitIsBroughtBackToIt) {
+  struct Case {
+    float speed;
+    float after;
+  };
+  for (const Case& c : {Case{10.0f, 10.0f}, Case{10.5f, 10.5f}, Case{100.0f, 100.0f}, Case{180.0f, 100.0f}}) {
+    ball->rigidbody->SetVelocity({c.speed * 0.6f, c.speed * 0.8f});
+    ball->rigidbody->SetLinearDrag(0.0f);
+    ball->Update();
+    EXPECT_NEAR(ball->rigidbody->Velocity().Magnitude(), c.after, 1e-3) << c.speed;
+  }
+}
+
+TEST_F(BallTest, DragBuildsWhileFastAndDropsOnceSlow) {
+  ball->rigidbody->SetVelocity({2, 0});
+  ball->rigidbody->SetLinearDrag(5.0f);
+  ball->Update();
+  EXPECT_EQ(ball->rigidbody->LinearDrag(), 0.0f) << "speed 2 is below the threshold of the root of 5";
+  ball->rigidbody->SetVelocity({3, 0});
+  ball->Update();
+  ball->Update();
+  EXPECT_NEAR(ball->rigidbody->LinearDrag(), 2 * 70.0f / 60.0f, 1e-3) << "70 a second, a frame at a time";
+}
+
+TEST_F(BallTest, AStraightPathGetsANudgeAndAPuckAtRestNone) {
+  m.PlacePuck({0, 0}, {3, 0});
+  m.Frames(13);
+  EXPECT_NE(ball->rigidbody->Velocity().y, 0.0f) << "nudged off the horizontal within 0.2 s";
+  m.PlacePuck({0, 0}, {0, 0});
+  m.Frames(30);
+  EXPECT_EQ(ball->rigidbody->Velocity(), (engine::Vector2{0, 0}));
+}
+
+TEST_F(BallTest, AfterAGoalThePuckReturnsOnTheConcedingSideWithAPop) {
+  ball->ResetPosition(1);
+  m.Frames(1);
+  EXPECT_GT(ball->transform().Position().y, 1000.0f) << "off the field at once";
+  m.Frames(30);
+  EXPECT_NEAR(ball->transform().Position().y, ball->p1Position.y, 1e-3);
+  EXPECT_GT(ball->transform().LocalScale().x, ball->firstScale.x + 0.3f) << "popped large, shrinking back";
+  m.Frames(20);
+  EXPECT_NEAR(ball->transform().LocalScale().x, ball->firstScale.x, 1e-4) << "and settled back";
+
+  ball->ResetPosition(-1);
+  m.Frames(32);
+  EXPECT_NEAR(ball->transform().Position().y, ball->p2Position.y, 1e-3);
+}
+
+}  // namespace

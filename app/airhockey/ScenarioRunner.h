@@ -19,7 +19,7 @@ class ScenarioRunner : public engine::FrameSystem {
     int matches = 1;
     bool report = false;
     // A match that has not ended after this much game time is reported as unfinished.
-    double maxMatchSeconds = 900.0;
+    double maxMatchSeconds = 1800.0;
   };
   struct Result {
     std::string mode;

@@ -1,10 +1,12 @@
 #include "game/match/Ball.h"
 
 #include "engine/assets/Reflect.h"
+#include "engine/log/Log.h"
 #include "engine/loop/Application.h"
 #include "engine/object/Transform.h"
 #include "engine/physics/Collision2D.h"
 #include "engine/tween/TweenSystem.h"
+#include "game/core/GameManager.h"
 #include "game/match/PlayerMove.h"
 
 void Ball::Reflect(engine::Reflector& r) {
@@ -13,6 +15,7 @@ void Ball::Reflect(engine::Reflector& r) {
   r.Field("centerPosition", centerPosition);
   r.Field("p1Position", p1Position);
   r.Field("p2Position", p2Position);
+  r.Field("stuckSeconds", stuckSeconds);
 }
 
 void Ball::Start() {
@@ -25,6 +28,7 @@ void Ball::Start() {
 
 void Ball::Update() {
   if (!rigidbody) return;
+  WatchForStall();
   // A puck faster than the limit is brought back to it; a slower one is left alone.
   engine::Vector2 v = rigidbody->Velocity();
   if (v.Magnitude() > currentLimit) rigidbody->SetVelocity(v.Normalized() * currentLimit);
@@ -33,6 +37,25 @@ void Ball::Update() {
     rigidbody->SetLinearDrag(rigidbody->LinearDrag() + 70.0f * time().deltaTime);
   } else {
     rigidbody->SetLinearDrag(0.0f);
+  }
+}
+
+void Ball::WatchForStall() {
+  engine::Vector3 here = transform().Position();
+  bool parked = here.y > 1000.0f;
+  if (stuckSeconds <= 0.0f || parked || GameManager::gameState != GameState::Playing ||
+      (here - stillAt_).Magnitude() > 1.0f) {
+    stillAt_ = here;
+    stillFor_ = 0.0f;
+    return;
+  }
+  stillFor_ += time().deltaTime;
+  if (stillFor_ >= stuckSeconds) {
+    engine::Log::Info("The puck was stuck; it goes to the player on whose side it stopped");
+    stillFor_ = 0.0f;
+    PlaceAt(here.y < centerPosition.y ? p1Position : p2Position, true);
+    Pop();
+    stillAt_ = transform().Position();
   }
 }
 

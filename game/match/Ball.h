@@ -30,10 +30,20 @@ class Ball : public engine::Component {
   engine::Vector3 p2Position;
   engine::Vector3 firstScale = engine::Vector3::One();
   float currentLimit = 100.0f;
+  // A puck that has stayed within a unit of one spot for this long during play (pinned
+  // against a wall and jostled there, or
+  // lying where no paddle can reach) is given to the player on whose side it stopped, as a
+  // referee would.
+  // 0 turns the rule off.
+  float stuckSeconds = 5.0f;
 
  private:
   engine::Routine OnLateUpdate();
   engine::Routine DelayReset(int direction);
   void PlaceAt(engine::Vector3 position, bool stop);
+  void WatchForStall();
   void Pop();
+
+  engine::Vector3 stillAt_;
+  float stillFor_ = 0.0f;
 };

@@ -31,9 +31,13 @@ engine::Vector3 BotMove::TargetAround(float beyond) const {
   engine::Vector3 b = ball->Position();
   engine::Vector3 s = transform().Position();
   if (s.y >= b.y) return b;
-  if (s.x < b.x) return b + engine::Vector3{-2.0f, beyond, 0.0f};
-  if (s.x > b.x) return b + engine::Vector3{2.0f, beyond, 0.0f};
-  return b;
+  engine::Vector3 around = b;
+  if (s.x < b.x) around = b + engine::Vector3{-2.0f, beyond, 0.0f};
+  if (s.x > b.x) around = b + engine::Vector3{2.0f, beyond, 0.0f};
+  // A puck lying against the back wall cannot be gone round inside the paddle's bounds;
+  // pushing it from the side frees it instead of waiting beside it for ever.
+  if (useBounds && around.y > boundsMax.y) return b;
+  return around;
 }
 
 engine::Vector3 BotMove::Target() { return TargetAround(0.0f); }

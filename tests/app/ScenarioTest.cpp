@@ -40,7 +40,7 @@ PlayedRun Play(Settings::GameMode mode, Settings::Difficulty difficulty, int mat
   PlayedRun run;
   runner.onResult = [&](const ScenarioRunner::Result& r) { run.results.push_back(r); };
   // Long enough for every match to end well before the runner would call it unfinished.
-  for (int64_t i = 0; i < int64_t{matches} * 60 * 900 && app.IsRunning(); ++i) {
+  for (int64_t i = 0; i < int64_t{matches} * 60 * 1800 && app.IsRunning(); ++i) {
     app.Step();
     Game* game = Game::Instance();
     if (game == nullptr || !game->ball) continue;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "game/match/BaseMove.h"
 #include "MatchTestSupport.h"
 
 namespace {
@@ -62,6 +63,31 @@ TEST_F(BallTest, AfterAGoalThePuckReturnsOnTheConcedingSideWithAPop) {
   ball->ResetPosition(-1);
   m.Frames(32);
   EXPECT_NEAR(ball->transform().Position().y, ball->p2Position.y, 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BallStall, APuckThatGetsNowhereDuringPlayGoesToThePlayerOnThatSide) {
+  gametest::MatchApp m;
+  m.Start(Settings::GameMode::OnePlayer);
+  Ball& ball = m.ball();
+  // Nobody comes for it: no bot, and no finger on player 1's paddle.
+  engine::Destroy(m.game().p2->gameObject());
+  m.Frames(1);
+  m.PlacePuck({4.5f, 7.5f});
+  m.Frames(static_cast<int>(60 * ball.stuckSeconds) - 10);
+  EXPECT_GT(ball.transform().Position().x, 4.0f);
+  m.Frames(20);
+  EXPECT_NEAR(ball.transform().Position().x, ball.p2Position.x, 1e-3);
+  EXPECT_NEAR(ball.transform().Position().y, ball.p2Position.y, 1e-3) << "it stopped in the top half";
+
+  // Not while the game is not being played.
+  GameManager::gameState = GameState::None;
+  m.PlacePuck({4.5f, 7.5f});
+  m.Frames(static_cast<int>(60 * ball.stuckSeconds) + 30);
+  EXPECT_GT(ball.transform().Position().x, 4.0f);
 }
 
 }  // namespace

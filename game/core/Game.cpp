@@ -13,6 +13,7 @@
 #include "game/match/OnePlayerMode.h"
 #include "game/match/TwoPlayerMode.h"
 #include "game/ui/StackUI.h"
+#include "game/ui/Vibration.h"
 
 Game* Game::Instance() {
   if (!instance) {
@@ -33,6 +34,7 @@ void Game::Awake() {
 }
 
 void Game::Start() {
+  Vibration::Init();
   StackUI* stack = StackUI::Instance();
   if (stack == nullptr) {
     engine::Log::Error("Game: the scene has no popup stack to show the menu on");

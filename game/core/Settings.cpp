@@ -2,6 +2,7 @@
 
 #include "game/core/EventDispatcher.h"
 #include "game/core/IPlayerPrefs.h"
+#include "game/ui/Vibration.h"
 
 int32_t Settings::Coin() { return IPlayerPrefs::GetInt(COIN, 0); }
 
@@ -43,3 +44,7 @@ void Settings::SetLevelData(::LevelData data) { IPlayerPrefs::Set(LEVEL_DATA, da
 bool Settings::Vibrate() { return IPlayerPrefs::GetBool(VIBRATE_KEY, true); }
 
 void Settings::SetVibrate(bool value) { IPlayerPrefs::SetBool(VIBRATE_KEY, value); }
+
+void Settings::PopVibrate() {
+  if (Vibrate()) Vibration::VibratePop();
+}

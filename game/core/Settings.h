@@ -50,6 +50,8 @@ class Settings {
 
   static bool Vibrate();
   static void SetVibrate(bool value);
+  // The short pulse of a goal, when the vibration switch is on.
+  static void PopVibrate();
 
   // The in-memory choices as at process start.
   static void ResetChoices() {

@@ -8,6 +8,7 @@
 #include "engine/tween/TweenSystem.h"
 #include "game/core/GameManager.h"
 #include "game/match/PlayerMove.h"
+#include "game/ui/SoundManager.h"
 
 void Ball::Reflect(engine::Reflector& r) {
   r.Field("rigidbody", rigidbody);
@@ -65,6 +66,7 @@ void Ball::OnCollisionEnter2D(const engine::Collision2D& collision) {
     currentLimit = velocityLimit;
     if (rigidbody) rigidbody->SetLinearDrag(0.0f);
   }
+  if (SoundManager* sounds = SoundManager::Instance()) sounds->PlayCollision();
 }
 
 engine::Routine Ball::OnLateUpdate() {

@@ -7,6 +7,8 @@
 #include "game/match/CameraController.h"
 #include "game/match/CenterCollision.h"
 #include "game/match/SubGame.h"
+#include "game/core/Settings.h"
+#include "game/ui/SoundManager.h"
 
 void ScoreManage::Reflect(engine::Reflector& r) {
   r.Field("player1", player1);
@@ -34,5 +36,7 @@ void ScoreManage::OnTriggerEnter2D(engine::Collider2D& other) {
     if (ball) ball->ResetPosition(-1);
   }
   if (auto* effect = goal.GetComponent<CenterCollision>()) effect->PlayEffect();
+  if (SoundManager* sounds = SoundManager::Instance()) sounds->PlayGoal();
   if (CameraController* camera = CameraController::Instance()) camera->Shark(1.0f);
+  Settings::PopVibrate();
 }

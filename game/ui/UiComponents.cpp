@@ -2,9 +2,11 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "game/ui/MonoFrame.h"
+#include "game/ui/SoundController.h"
 #include "game/ui/StackUI.h"
 
 void RegisterGameUiComponents(engine::ComponentRegistry& registry) {
   registry.Register<MonoFrame>();
   registry.Register<StackUI>();
+  registry.Register<SoundController>();
 }

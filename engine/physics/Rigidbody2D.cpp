@@ -263,18 +263,22 @@ void Rigidbody2D::SetMass(float mass) {
 }
 
 void Rigidbody2D::SetLinearDrag(float drag) {
+  // The puck sets this every frame: only the one value changes, the mass is left alone.
   authored_.linearDrag = drag;
-  ApplySettings();
+  applied_.linearDrag = drag;
+  if (body_ != nullptr) body_->SetLinearDamping(drag);
 }
 
 void Rigidbody2D::SetAngularDrag(float drag) {
   authored_.angularDrag = drag;
-  ApplySettings();
+  applied_.angularDrag = drag;
+  if (body_ != nullptr) body_->SetAngularDamping(drag);
 }
 
 void Rigidbody2D::SetGravityScale(float scale) {
   authored_.gravityScale = scale;
-  ApplySettings();
+  applied_.gravityScale = scale;
+  if (body_ != nullptr) body_->SetGravityScale(scale);
 }
 
 void Rigidbody2D::SetBullet(bool bullet) {

@@ -11,4 +11,10 @@ class AdsCenter {
  public:
   static void ShowInter(const std::string& location, std::function<void()> onComplete = {},
                         std::function<void()> onFail = {});
+  // The banner at `location`; a fresh load each time, shown only once one is loaded.
+  static void ShowBanner(const std::string& location, std::function<void()> onComplete = {},
+                         std::function<void()> onFail = {});
+  // A rewarded video. The adapter always gets two callbacks, whatever the caller passed.
+  static void ShowReward(const std::string& location, std::function<void()> onComplete = {},
+                         std::function<void()> onFail = {});
 };

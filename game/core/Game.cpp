@@ -2,6 +2,7 @@
 
 #include "engine/assets/Reflect.h"
 #include "engine/object/Scene.h"
+#include "game/ads/AdsCenter.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameResource.h"
@@ -41,6 +42,7 @@ void Game::Start() {
     return;
   }
   stack->Show("MenuPopup", {}, false, true);
+  AdsCenter::ShowBanner("top");
 }
 
 void Game::StartGame() {

@@ -9,4 +9,7 @@ void RegisterGameUiComponents(engine::ComponentRegistry& registry) {
   registry.Register<MonoFrame>();
   registry.Register<StackUI>();
   registry.Register<SoundController>();
+  RegisterHudComponents(registry);
+  RegisterShopComponents(registry);
+  RegisterSkinComponents(registry);
 }

@@ -124,7 +124,7 @@ void Application::FixedSteps() {
     float frameDelta = time_.deltaTime;
     time_.deltaTime = static_cast<float>(fixedStep_);
     scenes_->ForEachScene([](Scene& s) { s.RunFixedUpdate(); });
-    for (auto& system : systems_) system->OnFixedStep(*this);
+    ForEachSystem([this](FrameSystem& system) { system.OnFixedStep(*this); });
     time_.fixedTime += fixedStep_;
     time_.deltaTime = frameDelta;
     time_.inFixedStep = false;
@@ -137,7 +137,7 @@ void Application::Step() {
   HandleEvents();
   AdvanceClock();
   mainQueue_->Drain();
-  for (auto& system : systems_) system->OnFrameStart(*this);
+  ForEachSystem([this](FrameSystem& system) { system.OnFrameStart(*this); });
 
   scenes_->ForEachScene([](Scene& s) { s.RunPendingStarts(); });
   FixedSteps();
@@ -145,17 +145,17 @@ void Application::Step() {
   scenes_->ForEachScene([](Scene& s) { s.RunUpdate(); });
   routines_->ResumeFramePass();
   tweens_->Update(time_);
-  for (auto& system : systems_) system->OnUpdate(*this);
+  ForEachSystem([this](FrameSystem& system) { system.OnUpdate(*this); });
   scenes_->ForEachScene([](Scene& s) { s.RunLateUpdate(); });
 
   backend_->BeginFrame();
-  for (auto& system : systems_) system->OnRender(*this);
+  ForEachSystem([this](FrameSystem& system) { system.OnRender(*this); });
   backend_->Present();
 
   routines_->ResumeEndOfFramePass();
   scenes_->ForEachScene([this](Scene& s) { s.ProcessDestroyQueue(time_.time); });
   scenes_->ProcessPendingLoad();
-  for (auto& system : systems_) system->OnFrameEnd(*this);
+  ForEachSystem([this](FrameSystem& system) { system.OnFrameEnd(*this); });
 
   if (quitRequested_) {
     Broadcast([](Component& c) { c.OnApplicationQuit(); });

@@ -114,6 +114,12 @@ class Application {
   std::unique_ptr<RoutineScheduler> routines_;
   std::unique_ptr<SceneManager> scenes_;
   std::unique_ptr<TweenSystem> tweens_;
+  // By index: a system first reached in the middle of a frame (the platform, when a button opens
+  // a link) joins the list while it is being walked.
+  template <class F>
+  void ForEachSystem(F&& f) {
+    for (std::size_t i = 0; i < systems_.size(); ++i) f(*systems_[i]);
+  }
   std::vector<std::unique_ptr<FrameSystem>> systems_;
   std::shared_ptr<MainThreadQueue> mainQueue_;
   std::unique_ptr<WorkerPool> workers_;

@@ -8,6 +8,7 @@
 
 #include "engine/log/Log.h"
 #include "engine/loop/Application.h"
+#include "engine/platform/AndroidVibrator.h"
 
 namespace engine {
 
@@ -66,7 +67,12 @@ Platform& Platform::Of(Application& app) {
 }
 
 Platform::Platform(Application& app)
-    : app_(app), headless_(app.backend().IsHeadless()), vibrator_(std::make_unique<DesktopVibrator>()) {}
+    : app_(app), headless_(app.backend().IsHeadless()), vibrator_(std::make_unique<DesktopVibrator>()) {
+  // A phone's motor when there is one; desktops keep the recording stand-in.
+  if (!headless_) {
+    if (std::unique_ptr<AndroidVibrator> motor = OpenAndroidVibrator()) vibrator_ = std::move(motor);
+  }
+}
 
 void Platform::OnFrameStart(Application& app) { CatchUp(app); }
 

@@ -48,6 +48,7 @@ class Platform final : public FrameSystem {
   void SetVibrator(std::unique_ptr<Vibrator> vibrator);
   // Forwards to the vibrator, skipping zero or negative lengths and capping long ones.
   void Vibrate(int milliseconds);
+  void VibratePattern(const std::vector<int64_t>& pattern, int repeat) { vibrator_->VibratePattern(pattern, repeat); }
   void CancelVibration() { vibrator_->Cancel(); }
 
   // Ends the application after the current frame.

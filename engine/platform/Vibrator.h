@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace engine {
@@ -10,6 +11,9 @@ class Vibrator {
   virtual ~Vibrator() = default;
   virtual bool HasVibrator() const = 0;
   virtual void Vibrate(int milliseconds) = 0;
+  // Alternating off and on lengths in milliseconds, starting with a pause; `repeat` is the index
+  // to loop from, or -1 to play it once.
+  virtual void VibratePattern(const std::vector<int64_t>& pattern, int repeat) = 0;
   virtual void Cancel() = 0;
 };
 
@@ -18,14 +22,19 @@ class Vibrator {
 class DesktopVibrator final : public Vibrator {
  public:
   struct Call {
-    enum class Kind { Vibrate, Cancel };
+    enum class Kind { Vibrate, Pattern, Cancel };
     Kind kind;
-    int milliseconds;  // 0 for Cancel
+    int milliseconds;  // 0 for Pattern and Cancel
+    std::vector<int64_t> pattern{};
+    int repeat = -1;
     bool operator==(const Call&) const = default;
   };
 
   bool HasVibrator() const override { return false; }
   void Vibrate(int milliseconds) override { calls_.push_back({Call::Kind::Vibrate, milliseconds}); }
+  void VibratePattern(const std::vector<int64_t>& pattern, int repeat) override {
+    calls_.push_back({Call::Kind::Pattern, 0, pattern, repeat});
+  }
   void Cancel() override { calls_.push_back({Call::Kind::Cancel, 0}); }
 
   const std::vector<Call>& Calls() const { return calls_; }

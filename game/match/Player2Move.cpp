@@ -1,9 +1,46 @@
 #include "game/match/Player2Move.h"
 
+#include <SDL_keycode.h>
+
+#include <algorithm>
+
+#include "engine/assets/Reflect.h"
 #include "engine/input/Input.h"
 #include "engine/loop/Application.h"
+#include "engine/object/Transform.h"
 
-bool Player2Move::CanMove() { return engine::Input::Of(app()).TouchCount() > 0; }
+void Player2Move::Reflect(engine::Reflector& r) {
+  PlayerMove::Reflect(r);
+  r.Field("keySpeed", keySpeed);
+}
+
+engine::Vector2 Player2Move::KeyDirection() const {
+  const engine::Input& input = engine::Input::Of(app());
+  auto held = [&](int a, int b) { return input.GetKey(a) || input.GetKey(b); };
+  float x = (held(SDLK_RIGHT, SDLK_d) ? 1.0f : 0.0f) - (held(SDLK_LEFT, SDLK_a) ? 1.0f : 0.0f);
+  float y = (held(SDLK_UP, SDLK_w) ? 1.0f : 0.0f) - (held(SDLK_DOWN, SDLK_s) ? 1.0f : 0.0f);
+  return {x, y};
+}
+
+void Player2Move::Update() {
+  // Keys steer even while the mouse rests on a button of the HUD.
+  if (Steered()) {
+    BaseMove::Update();
+    return;
+  }
+  PlayerMove::Update();
+}
+
+bool Player2Move::CanMove() { return engine::Input::Of(app()).TouchCount() > 0 || Steered(); }
+
+engine::Vector3 Player2Move::Target() {
+  if (!Steered()) return TargetFor(-1.0f);
+  engine::Vector2 d = KeyDirection();
+  float length = d.Magnitude();
+  engine::Vector3 p = transform().Position();
+  float step = keySpeed * time().deltaTime / length;
+  return {std::clamp(p.x + d.x * step, min.x, max.x), std::clamp(p.y + d.y * step, min.y, max.y), 0.0f};
+}
 
 void Player2Move::SetID() {
   engine::Input& input = engine::Input::Of(app());

@@ -1,6 +1,7 @@
 #include "game/ui/SoundController.h"
 
 #include "engine/assets/Reflect.h"
+#include "engine/ui/Selectable.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/IPlayerPrefs.h"
 #include "game/ui/SoundManager.h"
@@ -40,11 +41,16 @@ void SoundController::Start() {
 void SoundController::OnEnable() {
   EventDispatcher::Instance().AddListener(EventKey::SFX_CHANGE, this, &SoundController::OnChange);
   EventDispatcher::Instance().AddListener(EventKey::SOUND_CHANGE, this, &SoundController::OnChange);
+  // Every button and switch of the interface clicks through the effects channel.
+  engine::Selectable::SetClickHook([](engine::Selectable&) {
+    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlaySoundButtonClick();
+  });
 }
 
 void SoundController::OnDisable() {
   EventDispatcher::Instance().RemoveListener(EventKey::SFX_CHANGE, this, &SoundController::OnChange);
   EventDispatcher::Instance().RemoveListener(EventKey::SOUND_CHANGE, this, &SoundController::OnChange);
+  engine::Selectable::SetClickHook(nullptr);
 }
 
 void SoundController::OnChange(const std::any& /*data*/) { ApplySwitches(); }

@@ -1,6 +1,7 @@
 #include "game/ui/Vibration.h"
 
 #include "engine/loop/Application.h"
+#include "engine/platform/AndroidVibrator.h"
 #include "engine/platform/Platform.h"
 #include "game/core/GameHost.h"
 
@@ -21,6 +22,12 @@ void Vibration::Init() {
 
 void Vibration::Vibrate(int milliseconds) {
   if (engine::Platform* platform = ThePlatform()) platform->Vibrate(milliseconds);
+}
+
+int Vibration::AndroidVersion() { return engine::AndroidApiLevel(); }
+
+void Vibration::Vibrate(const std::vector<int64_t>& pattern, int repeat) {
+  if (engine::Platform* platform = ThePlatform()) platform->VibratePattern(pattern, repeat);
 }
 
 void Vibration::Cancel() {

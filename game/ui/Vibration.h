@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 // The phone's vibrator. On desktop the platform's recording vibrator takes the calls and
 // nothing moves.
 class Vibration {
@@ -7,9 +10,16 @@ class Vibration {
   static void Init();
   static bool initialized;
 
+  // The system's API level on Android; 0 elsewhere.
+  static int AndroidVersion();
   static void Vibrate(int milliseconds);
+  // Off and on lengths in milliseconds, starting with a pause; repeat -1 plays it once.
+  static void Vibrate(const std::vector<int64_t>& pattern, int repeat);
+  // Desktops have no motor to pulse by default.
+  static void Vibrate() {}
   static void VibratePop() { Vibrate(50); }
   static void VibratePeek() { Vibrate(100); }
+  static void VibrateNope() { Vibrate({0, 50, 50, 50}, -1); }
   static void Cancel();
   static bool HasVibrator();
 };

@@ -31,13 +31,14 @@ TEST(GameStart, AFreshProfileEndsWithTheStarterSkinsInUseAndOwned) {
     // Unlock before use, paddle before puck; the controller's init announced once.
     EXPECT_EQ(events.Keys(), (std::vector<EventKey>{EventKey::MANAGER_INIT, EventKey::UNLOCK_JOYSTICK,
                                                     EventKey::USE_JOYSTICK, EventKey::UNLOCK_BALL, EventKey::USE_BALL}));
-    // Everything in the scene is known; only the menu, whose frame is not authored yet, is missing.
+    // Everything in the scene and the menu is known, and the menu is what the player sees.
     EXPECT_EQ(capture.Count(engine::LogLevel::Warning), 0);
-    EXPECT_EQ(capture.Count(engine::LogLevel::Error), 1);
-    EXPECT_EQ(capture.Count(engine::LogLevel::Error, "MenuPopup/MenuPopup not found!"), 1);
+    EXPECT_EQ(capture.Count(engine::LogLevel::Error), 0);
     EXPECT_EQ(g.app->TargetFrameRate(), 60);
     ASSERT_NE(Game::Instance(), nullptr);
-    EXPECT_NE(StackUI::Instance(), nullptr);
+    ASSERT_NE(StackUI::Instance(), nullptr);
+    ASSERT_NE(StackUI::Instance()->Current(), nullptr);
+    EXPECT_EQ(StackUI::Instance()->Current()->TypeName(), "MenuPopup");
   }
   // What another tool reads from the file after the game has quit.
   engine::PrefsStore reopened;

@@ -154,3 +154,40 @@ TEST(FrameLoop, ShutdownDeliversQuitOnceAndDestroyedCallbacksRunLast) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts its frames; the first one adds another system, as a lazily made facade does.
+class Spawner : public engine::FrameSystem {
+ public:
+  explicit Spawner(int* late) : late_(late) {}
+  void OnFrameStart(engine::Application& app) override;
+  int* late_;
+  bool spawned = false;
+};
+
+class Late : public engine::FrameSystem {
+ public:
+  explicit Late(int* count) : count_(count) {}
+  void OnFrameStart(engine::Application&) override { ++*count_; }
+  int* count_;
+};
+
+void Spawner::OnFrameStart(engine::Application& app) {
+  if (spawned) return;
+  spawned = true;
+  // Enough systems that the list must grow and move while it is being walked.
+  for (int i = 0; i < 64; ++i) app.AddSystem(std::make_unique<Late>(late_));
+}
+
+TEST(FrameLoop, ASystemAddedInTheMiddleOfAFrameJoinsSafely) {
+  HeadlessApp h;
+  int late = 0;
+  h.app->AddSystem(std::make_unique<Spawner>(&late));
+  h.Frames(1);
+  EXPECT_EQ(late, 64) << "the newcomers run in the pass that made them";
+  h.Frames(1);
+  EXPECT_EQ(late, 128);
+}
+
+}  // namespace

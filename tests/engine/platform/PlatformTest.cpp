@@ -106,6 +106,9 @@ class FakeMotor final : public Vibrator {
   explicit FakeMotor(std::vector<int>* buzzes) : buzzes_(buzzes) {}
   bool HasVibrator() const override { return true; }
   void Vibrate(int milliseconds) override { buzzes_->push_back(milliseconds); }
+  void VibratePattern(const std::vector<int64_t>& pattern, int /*repeat*/) override {
+    buzzes_->push_back(static_cast<int>(pattern.size()) * 1000);
+  }
   void Cancel() override { buzzes_->push_back(-1); }
 
  private:

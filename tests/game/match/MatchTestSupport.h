@@ -9,6 +9,7 @@
 #include "game/core/Settings.h"
 #include "game/match/Ball.h"
 #include "game/match/SubGame.h"
+#include "game/ui/StackUI.h"
 #include "support/GameTestSupport.h"
 
 namespace gametest {
@@ -24,6 +25,8 @@ struct MatchApp : GameApp {
   ~MatchApp() { Analytics::SetBackend(nullptr); }
 
   void Start(Settings::GameMode mode, Settings::Difficulty difficulty = Settings::Difficulty::Easy) {
+    // Straight into play, as the --mode flag does: the menu is put away first.
+    if (StackUI* stack = StackUI::Instance()) stack->DismissAllFrames();
     Settings::SetGameMode(mode);
     Settings::SetDifficulty(difficulty);
     GameManager::Instance()->StartGame();

@@ -1,5 +1,7 @@
 #include "app/airhockey/Options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 
 namespace {
@@ -99,6 +101,24 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       }
       o.at = seconds;
       sawAt = true;
+    } else if (flag == "--at-result") {
+      if (!value(v)) break;
+      double seconds = 0;
+      if (!ParseNumber(v, seconds) || !(seconds >= 0.0) || seconds > 3600.0) {
+        result.error = "--at-result needs a number of seconds, 0 or more (got '" + v + "')";
+        break;
+      }
+      o.atResult = seconds;
+    } else if (flag == "--show") {
+      if (!value(v)) break;
+      // A frame's class name: it becomes part of an asset path, so nothing else gets through.
+      bool name = !v.empty() && v.size() <= 64 &&
+                  std::all_of(v.begin(), v.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+      if (!name) {
+        result.error = "--show needs a window's name, letters and digits only (got '" + v + "')";
+        break;
+      }
+      o.show = v;
     } else if (flag == "--size") {
       if (!value(v)) break;
       std::size_t x = v.find('x');
@@ -117,6 +137,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   }
   if (result.error.empty() && sawAt && !o.screenshot) result.error = "--at only goes with --screenshot";
   if (result.error.empty() && sawMatches && !o.mode) result.error = "--matches only goes with --mode";
+  if (result.error.empty() && o.atResult && (!o.screenshot || !o.mode)) {
+    result.error = "--at-result goes with --screenshot and --mode";
+  }
+  if (result.error.empty() && sawAt && o.atResult) result.error = "--at and --at-result do not go together";
   return result;
 }
 
@@ -133,6 +157,8 @@ std::string Usage() {
          "  --report         print one JSON line per match\n"
          "  --screenshot FILE  save the frame at --at SECONDS of the run as a PNG, then stop\n"
          "  --at SECONDS     when to take the screenshot (default 0: the first frame)\n"
+         "  --at-result S    take it S seconds after the last match's result screen opens\n"
+         "  --show WINDOW    open a window over the menu at start (BallPopup, JoystickPopup, SettingPopup...)\n"
          "  --size WxH       screenshot size, and the screen size when headless (default 1080x1920)\n"
          "  --help           show this text\n";
 }

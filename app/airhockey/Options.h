@@ -13,6 +13,8 @@ struct Options {
   std::optional<std::string> profile;
   std::optional<std::string> screenshot;  // PNG file
   double at = 0.0;                        // seconds of the run when the screenshot is taken
+  std::optional<double> atResult;         // or this long after the last match's result screen opens
+  std::optional<std::string> show;        // a window to open over the menu (BallPopup, SettingPopup...)
   int width = 1080;                       // screenshot size, and the headless screen's
   int height = 1920;
   std::optional<std::string> mode;   // one-player | two-player | challenge: start a match at once

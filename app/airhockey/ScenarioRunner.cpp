@@ -91,7 +91,7 @@ void ScenarioRunner::EndMatch(engine::Application& app, bool finished) {
   ++done_;
   if (done_ >= plan_.matches) {
     phase_ = Phase::Finished;
-    app.Quit();
+    if (plan_.quitAtEnd) app.Quit();
   } else {
     // A moment on the result screen, as a player would have, before the next match.
     phase_ = Phase::Between;

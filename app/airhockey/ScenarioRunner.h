@@ -20,6 +20,8 @@ class ScenarioRunner : public engine::FrameSystem {
     bool report = false;
     // A match that has not ended after this much game time is reported as unfinished.
     double maxMatchSeconds = 1800.0;
+    // Otherwise the run stays on the last result screen (for a picture of it).
+    bool quitAtEnd = true;
   };
   struct Result {
     std::string mode;

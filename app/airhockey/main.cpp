@@ -1,5 +1,6 @@
 // The game program: a window by default, or a headless run for scripts and tests.
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -17,6 +18,27 @@
 #include "engine/render/Screenshot.h"
 #include "engine/store/ProfileFolder.h"
 #include "game/GameSetup.h"
+#include "game/ui/StackUI.h"
+
+namespace {
+
+// Opens one window once the game is up (after a match has begun, when one is started), so
+// any screen can be looked at or pictured straight from the command line.
+class WindowOpener : public engine::FrameSystem {
+ public:
+  explicit WindowOpener(std::string frame) : frame_(std::move(frame)) {}
+  void OnFrameEnd(engine::Application& app) override {
+    if (done_ || app.time().frameCount < 2) return;
+    done_ = true;
+    if (StackUI* stack = StackUI::Instance()) stack->Show(frame_, {}, false, false);
+  }
+
+ private:
+  std::string frame_;
+  bool done_ = false;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   ParseResult parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -50,6 +72,7 @@ int main(int argc, char** argv) {
 
   InstallGame(app);
   engine::Renderer2D::Of(app);
+  ScenarioRunner* runner = nullptr;
   if (options.mode) {
     ScenarioRunner::Plan plan;
     plan.mode = *options.mode == "two-player"  ? Settings::GameMode::TwoPlayer
@@ -61,13 +84,22 @@ int main(int argc, char** argv) {
                                                        : Settings::Difficulty::Easy;
     plan.matches = options.matches;
     plan.report = options.report;
+    plan.quitAtEnd = !options.atResult;
     if (options.autoplay) app.AddSystem(std::make_unique<AutoPilot>());
-    app.AddSystem(std::make_unique<ScenarioRunner>(plan));
+    runner = &app.AddSystem(std::make_unique<ScenarioRunner>(plan));
   }
   if (options.screenshot) {
-    app.AddSystem(std::make_unique<engine::Screenshot>(
-        engine::Screenshot::Request{*options.screenshot, options.at, options.width, options.height, true}));
+    // Waiting for a result screen: no picture until the last match has ended.
+    double at = options.atResult ? std::numeric_limits<double>::infinity() : options.at;
+    engine::Screenshot& shot = app.AddSystem(std::make_unique<engine::Screenshot>(
+        engine::Screenshot::Request{*options.screenshot, at, options.width, options.height, true}));
+    if (options.atResult && runner != nullptr) {
+      runner->onResult = [&app, &shot, runner, after = *options.atResult, last = options.matches](const ScenarioRunner::Result&) {
+        if (runner->MatchesDone() + 1 >= last) shot.TakeAt(app.time().unscaledTime + after);
+      };
+    }
   }
+  if (options.show) app.AddSystem(std::make_unique<WindowOpener>(*options.show));
   if (!engine::LoadBuildList(app.Scenes(), app.Assets(), app.Registry())) return 1;
   if (!app.Scenes().LoadSceneNow(0)) return 1;
 

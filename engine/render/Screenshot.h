@@ -21,6 +21,8 @@ class Screenshot : public FrameSystem {
   explicit Screenshot(Request request) : request_(std::move(request)) {}
 
   void OnRender(Application& app) override;
+  // Moves the moment of the picture (unscaled seconds of the run), while it is not yet taken.
+  void TakeAt(double seconds) { request_.atSeconds = seconds; }
   bool Taken() const { return taken_; }
   bool Succeeded() const { return succeeded_; }
 

@@ -21,6 +21,11 @@ TEST(Options, ReadsEveryFlag) {
   EXPECT_DOUBLE_EQ(shot.options.at, 1.5);
   EXPECT_EQ(shot.options.width, 540);
   EXPECT_EQ(shot.options.height, 960);
+
+  ParseResult win = ParseOptions({"--mode", "one-player", "--screenshot", "win.png", "--at-result", "3.5", "--show", "BallPopup"});
+  ASSERT_EQ(win.error, "");
+  EXPECT_EQ(win.options.atResult, 3.5);
+  EXPECT_EQ(win.options.show, "BallPopup");
 }
 
 TEST(Options, BadLinesSayWhatIsWrong) {
@@ -42,10 +47,15 @@ TEST(Options, BadLinesSayWhatIsWrong) {
       {{"--size", "1080"}, "--size needs WIDTHxHEIGHT"},
       {{"--size", "10x10"}, "--size needs WIDTHxHEIGHT"},
       {{"--size", "1080x1920x3"}, "--size needs WIDTHxHEIGHT"},
+      {{"--screenshot", "a.png", "--at-result", "2"}, "--at-result goes with --screenshot and --mode"},
+      {{"--mode", "challenge", "--at-result", "2"}, "--at-result goes with --screenshot and --mode"},
+      {{"--mode", "challenge", "--screenshot", "a.png", "--at", "1", "--at-result", "2"}, "do not go together"},
+      {{"--show", "../../etc/passwd"}, "--show needs a window's name"},
+      {{"--show", "Ball Popup"}, "--show needs a window's name"},
   };
   for (const auto& c : cases) {
     ParseResult r = ParseOptions(c.args);
-    EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find(c.error), std::string::npos) << "got: " << r.error;
   }
 }
 

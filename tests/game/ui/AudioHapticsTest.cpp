@@ -8,6 +8,7 @@
 #include "game/core/IPlayerPrefs.h"
 #include "game/ui/SoundController.h"
 #include "game/ui/SoundManager.h"
+#include "game/ui/Vibration.h"
 #include "../match/MatchTestSupport.h"
 
 namespace {
@@ -64,6 +65,12 @@ TEST(AudioHaptics, VibrationFollowsItsSwitchAndStarsAreClamped) {
   Settings::SetVibrate(true);
   Settings::PopVibrate();
   EXPECT_EQ(Motor(m).Calls().size(), 1u);
+  // The "nope" buzz: no delay, 50 on, 50 off, 50 on, played once.
+  Vibration::VibrateNope();
+  ASSERT_EQ(Motor(m).Calls().size(), 2u);
+  EXPECT_EQ(Motor(m).Calls()[1].kind, engine::DesktopVibrator::Call::Kind::Pattern);
+  EXPECT_EQ(Motor(m).Calls()[1].pattern, (std::vector<int64_t>{0, 50, 50, 50}));
+  EXPECT_EQ(Motor(m).Calls()[1].repeat, -1);
 
   SoundManager* sounds = SoundManager::Instance();
   ASSERT_NE(sounds, nullptr);

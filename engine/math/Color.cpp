@@ -1,5 +1,7 @@
 #include "engine/math/Color.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace engine {
@@ -26,6 +28,52 @@ bool Color::FromHex(const char* text, Color& out) {
   }
   out = {channels[0], channels[1], channels[2], channels[3]};
   return true;
+}
+
+Color::Hsv Color::ToHsv() const {
+  float high = std::max({r, g, b});
+  float low = std::min({r, g, b});
+  float span = high - low;
+  Hsv out;
+  out.v = high;
+  if (high <= 0.0f || span <= 0.0f) return out;  // black and greys carry no hue
+  out.s = span / high;
+  float sector;
+  if (high == r) {
+    sector = (g - b) / span;
+  } else if (high == g) {
+    sector = 2.0f + (b - r) / span;
+  } else {
+    sector = 4.0f + (r - g) / span;
+  }
+  out.h = sector / 6.0f;
+  if (out.h < 0.0f) out.h += 1.0f;
+  return out;
+}
+
+Color Color::FromHsv(float h, float s, float v, bool hdr) {
+  h -= std::floor(h);
+  float scaled = h * 6.0f;
+  int sector = static_cast<int>(scaled) % 6;
+  float f = scaled - std::floor(scaled);
+  float p = v * (1.0f - s);
+  float q = v * (1.0f - s * f);
+  float t = v * (1.0f - s * (1.0f - f));
+  Color out;
+  switch (sector) {
+    case 0: out = {v, t, p}; break;
+    case 1: out = {q, v, p}; break;
+    case 2: out = {p, v, t}; break;
+    case 3: out = {p, q, v}; break;
+    case 4: out = {t, p, v}; break;
+    default: out = {v, p, q}; break;
+  }
+  if (!hdr) {
+    out.r = std::clamp(out.r, 0.0f, 1.0f);
+    out.g = std::clamp(out.g, 0.0f, 1.0f);
+    out.b = std::clamp(out.b, 0.0f, 1.0f);
+  }
+  return out;
 }
 
 }  // namespace engine

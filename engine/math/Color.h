@@ -26,6 +26,17 @@ struct Color {
   }
   // "#RRGGBB" or "#RRGGBBAA"; false (and `out` untouched) for anything else.
   static bool FromHex(const char* text, Color& out);
+
+  // Hue, saturation and value, each 0..1 (hue 0 is red and wraps at 1). Value is the largest
+  // channel and is not clamped, so an over-bright colour keeps its brightness.
+  struct Hsv {
+    float h = 0.0f;
+    float s = 0.0f;
+    float v = 0.0f;
+  };
+  Hsv ToHsv() const;
+  // Opaque; the hue wraps into 0..1. Without `hdr` every channel is clamped to 0..1.
+  static Color FromHsv(float h, float s, float v, bool hdr = true);
 };
 
 }  // namespace engine

@@ -1,0 +1,7 @@
+#include "game/ui/StoreTabView.h"
+
+void StoreTabView::Show() {}
+
+void StoreTabView::Dismiss() {}
+
+void StoreTabView::OnHide() {}

@@ -29,6 +29,11 @@ void Tooltip::Reflect(engine::Reflector& r) {
   r.Field("point", point);
 }
 
+void Tooltip::OnDisable() {
+  if (tooltip) tooltip->gameObject().SetActive(false);
+  if (point) point->gameObject().SetActive(false);
+}
+
 bool Tooltip::Showing() const { return tooltip && tooltip->gameObject().ActiveSelf(); }
 
 float Tooltip::BoxWidth() const { return tooltip ? tooltip->Rect().width : 0.0f; }

@@ -24,6 +24,8 @@ class Tooltip : public engine::Component {
   static engine::Vector3 CanvasPoint(const engine::GameObject& uiObject);
 
   void Reflect(engine::Reflector& r) override;
+  // A hint cut short by hiding the tooltip goes away with it, so the next one can show.
+  void OnDisable() override;
 
   // Ignored while a hint is showing.
   void Show(const std::string& text, engine::Vector3 target, float time, std::function<void()> complete = {});

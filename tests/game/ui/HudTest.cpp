@@ -258,6 +258,19 @@ TEST_F(HudTooltip, TheBoxStaysOnTheCanvasAndItsMarkerPointsAtTheSpot) {
     EXPECT_FALSE(tip->point->gameObject().ActiveSelf());
     EXPECT_EQ(completed, 1);
   }
+
+  // Hidden mid-hint, the tooltip drops it and takes the next one.
+  int completed = 0;
+  tip->Show("first", {0, 0, 0}, 5.0f, [&] { ++completed; });
+  m.Frames(3);
+  tip->gameObject().SetActive(false);
+  tip->gameObject().SetActive(true);
+  EXPECT_FALSE(tip->Showing());
+  tip->Show("second", {0, 0, 0}, 0.2f, [&] { ++completed; });
+  m.Frames(3);
+  EXPECT_EQ(tip->content->text, "second");
+  RunFor(0.3);
+  EXPECT_EQ(completed, 1) << "only the hint that ran its course completes";
 }
 
 TEST(HudProgress, TheBarFollowsFractionsOfItsOwnEventOnlyUntilItIsDestroyed) {

@@ -1,7 +1,5 @@
 #include "game/ui/BallItem.h"
 
-#include <string>
-
 #include "engine/assets/Reflect.h"
 #include "engine/log/Log.h"
 #include "game/ads/Analytics.h"
@@ -48,12 +46,7 @@ void BallItem::UpdateUI(View& owner, const std::any& data) {
 }
 
 void BallItem::UpdateUI() {
-  if (cost) cost->text = std::to_string(ballData.cost);
-  const bool unlocked = ballData.Unlocked();
-  const bool inUse = ballData.Used();
-  if (buyButton) buyButton->SetActive(!unlocked);
-  if (useButton) useButton->SetActive(unlocked && !inUse);
-  if (used) used->SetActive(inUse);
+  ShowOwnership(cost.Get(), ballData.cost, buyButton.Get(), useButton.Get(), used.Get(), ballData.Unlocked(), ballData.Used());
 }
 
 void BallItem::Use() {

@@ -1,7 +1,5 @@
 #include "game/ui/JoystickItem.h"
 
-#include <string>
-
 #include "engine/assets/Reflect.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/log/Log.h"
@@ -61,12 +59,7 @@ void JoystickItem::MakePreview() {
 }
 
 void JoystickItem::UpdateUI() {
-  if (cost) cost->text = std::to_string(joystickData.cost);
-  const bool unlocked = joystickData.Unlocked();
-  const bool inUse = joystickData.Used();
-  if (buyButton) buyButton->SetActive(!unlocked);
-  if (useButton) useButton->SetActive(unlocked && !inUse);
-  if (used) used->SetActive(inUse);
+  ShowOwnership(cost.Get(), joystickData.cost, buyButton.Get(), useButton.Get(), used.Get(), joystickData.Unlocked(), joystickData.Used());
 }
 
 void JoystickItem::Use() {

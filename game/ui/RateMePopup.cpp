@@ -24,12 +24,16 @@ std::string RateMePopup::StoreLink(engine::Application& app) {
   return listing + package;
 }
 
-void RateMePopup::Rate() {
-  std::string link = StoreLink(app());
+bool RateMePopup::OpenStorePage(engine::Application& app) {
+  std::string link = StoreLink(app);
   if (link.empty()) {
-    engine::Log::Warning("RateMePopup: settings.json names no store listing; nothing opened");
-  } else {
-    engine::Platform::Of(app()).OpenURL(link);
+    engine::Log::Warning("settings.json names no store listing; the store page was not opened");
+    return false;
   }
+  return engine::Platform::Of(app).OpenURL(link);
+}
+
+void RateMePopup::Rate() {
+  OpenStorePage(app());
   OnCloseButtonClicked();
 }

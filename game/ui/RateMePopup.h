@@ -21,4 +21,6 @@ class RateMePopup : public MonoFrame {
   // The store listing address followed by the game's package name, both from the deployment
   // settings ("store": {"listing", "package"}); empty when either is missing.
   static std::string StoreLink(engine::Application& app);
+  // Opens that link; false (with a warning) when the settings name none.
+  static bool OpenStorePage(engine::Application& app);
 };

@@ -7,12 +7,12 @@
 
 #include "engine/log/Log.h"
 #include "engine/loop/Application.h"
-#include "game/core/Game.h"
+#include "game/match/Game.h"
 #include "game/core/GameManager.h"
 #include "game/match/Ball.h"
 #include "game/match/BaseMove.h"
 #include "game/match/SubGame.h"
-#include "game/ui/StackUI.h"
+#include "game/frames/StackUI.h"
 
 std::string ScenarioRunner::ModeName(Settings::GameMode mode) {
   switch (mode) {

@@ -18,7 +18,7 @@
 #include "engine/render/Screenshot.h"
 #include "engine/store/ProfileFolder.h"
 #include "game/GameSetup.h"
-#include "game/ui/StackUI.h"
+#include "game/frames/StackUI.h"
 
 namespace {
 

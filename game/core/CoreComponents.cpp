@@ -1,7 +1,6 @@
 #include "game/core/CoreComponents.h"
 
 #include "engine/assets/ComponentRegistry.h"
-#include "game/core/Game.h"
 #include "game/core/GameManager.h"
 #include "game/core/PlayerController.h"
 #include "game/core/PlayerManager.h"
@@ -9,7 +8,6 @@
 
 void RegisterCoreComponents(engine::ComponentRegistry& registry) {
   registry.Register<GameManager>();
-  registry.Register<Game>();
   registry.Register<UIManager>();
   registry.Register<PlayerManager>();
   registry.Register<PlayerController>();

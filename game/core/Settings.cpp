@@ -2,7 +2,7 @@
 
 #include "game/core/EventDispatcher.h"
 #include "game/core/IPlayerPrefs.h"
-#include "game/ui/Vibration.h"
+#include "game/feedback/Vibration.h"
 
 int32_t Settings::Coin() { return IPlayerPrefs::GetInt(COIN, 0); }
 

@@ -8,7 +8,7 @@
 #include "engine/tween/TweenSystem.h"
 #include "game/core/GameManager.h"
 #include "game/match/PlayerMove.h"
-#include "game/ui/SoundManager.h"
+#include "game/feedback/SoundManager.h"
 
 void Ball::Reflect(engine::Reflector& r) {
   r.Field("rigidbody", rigidbody);

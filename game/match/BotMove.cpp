@@ -2,7 +2,7 @@
 
 #include "engine/assets/Reflect.h"
 #include "engine/loop/Application.h"
-#include "game/core/Game.h"
+#include "game/match/Game.h"
 #include "game/core/GameManager.h"
 #include "game/match/Ball.h"
 

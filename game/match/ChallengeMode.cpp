@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "game/ads/Analytics.h"
-#include "game/core/Game.h"
+#include "game/match/Game.h"
 #include "game/core/GameResource.h"
 #include "game/core/LevelData.h"
 #include "game/core/Settings.h"

@@ -11,6 +11,7 @@
 #include "game/match/EasyBotMove.h"
 #include "game/match/FillToScreen.h"
 #include "game/match/FixPosition.h"
+#include "game/match/Game.h"
 #include "game/match/GameLoader.h"
 #include "game/match/InsaneBotMove.h"
 #include "game/match/OnePlayerMode.h"
@@ -26,6 +27,7 @@
 #include "game/match/iPhoneX.h"
 
 void RegisterMatchComponents(engine::ComponentRegistry& registry) {
+  registry.Register<Game>();
   registry.Register<CameraController>();
   registry.Register<FillToScreen>();
   registry.Register<ReScaleCanvas>();

@@ -1,7 +1,7 @@
 #include "game/match/MatchEnding.h"
 
 #include "game/ads/AdsCenter.h"
-#include "game/ui/StackUI.h"
+#include "game/frames/StackUI.h"
 
 engine::Routine ShowMatchEnding(std::string adLocation, std::vector<std::string> frames) {
   if (Media::InterstitialLoaded()) {

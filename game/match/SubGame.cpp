@@ -2,7 +2,7 @@
 
 #include "engine/log/Log.h"
 #include "game/core/EventDispatcher.h"
-#include "game/core/Game.h"
+#include "game/match/Game.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameResource.h"
 #include "game/match/GameLoader.h"

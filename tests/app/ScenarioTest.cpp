@@ -11,7 +11,7 @@
 #include "engine/object/Transform.h"
 #include "engine/render/Renderer2D.h"
 #include "game/GameSetup.h"
-#include "game/core/Game.h"
+#include "game/match/Game.h"
 #include "game/core/GameResource.h"
 #include "game/match/Ball.h"
 

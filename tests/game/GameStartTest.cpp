@@ -3,9 +3,9 @@
 #include "engine/assets/SceneLoader.h"
 #include "engine/log/Log.h"
 #include "engine/store/PrefsStore.h"
-#include "game/core/Game.h"
+#include "game/match/Game.h"
 #include "game/core/GameManager.h"
-#include "game/ui/StackUI.h"
+#include "game/frames/StackUI.h"
 #include "support/GameTestSupport.h"
 #include "support/ScratchFolder.h"
 

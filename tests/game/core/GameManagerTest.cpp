@@ -3,7 +3,7 @@
 #include "engine/assets/SceneLoader.h"
 #include "engine/log/Log.h"
 #include "engine/store/PrefsStore.h"
-#include "game/core/Game.h"
+#include "game/match/Game.h"
 #include "game/core/GameManager.h"
 #include "game/core/IPlayerPrefs.h"
 #include "game/core/PlayerController.h"

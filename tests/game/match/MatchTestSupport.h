@@ -4,12 +4,12 @@
 #include "engine/input/TouchScript.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "game/ads/Analytics.h"
-#include "game/core/Game.h"
+#include "game/match/Game.h"
 #include "game/core/GameManager.h"
 #include "game/core/Settings.h"
 #include "game/match/Ball.h"
 #include "game/match/SubGame.h"
-#include "game/ui/StackUI.h"
+#include "game/frames/StackUI.h"
 #include "support/GameTestSupport.h"
 
 namespace gametest {

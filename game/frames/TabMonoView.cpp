@@ -1,0 +1,1 @@
+#include "game/frames/TabMonoView.h"

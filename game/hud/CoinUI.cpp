@@ -1,0 +1,45 @@
+#include "game/hud/CoinUI.h"
+
+#include <string>
+
+#include "engine/assets/Reflect.h"
+#include "engine/loop/Application.h"
+#include "engine/object/Transform.h"
+#include "game/core/EventDispatcher.h"
+#include "game/core/Settings.h"
+
+void CoinUI::Reflect(engine::Reflector& r) { r.Field("coinText", coinText); }
+
+void CoinUI::OnEnable() {
+  firstPos = transform().LocalPosition();
+  OnChanged();
+  EventDispatcher::Instance().AddListener(EventKey::OnCoinChanged, this, &CoinUI::OnChanged);
+  EventDispatcher::Instance().AddListener(EventKey::NOT_ENOUGH_COIN, this, &CoinUI::NotSpend);
+}
+
+void CoinUI::OnDisable() {
+  EventDispatcher::Instance().RemoveListener(EventKey::OnCoinChanged, this, &CoinUI::OnChanged);
+  EventDispatcher::Instance().RemoveListener(EventKey::NOT_ENOUGH_COIN, this, &CoinUI::NotSpend);
+  // Hidden mid-shake, it must come back at rest, or the next activation would remember a
+  // displaced position as its own.
+  StopShake();
+}
+
+void CoinUI::OnChanged() {
+  if (coinText) coinText->text = std::to_string(Settings::Coin());
+}
+
+void CoinUI::NotSpend() {
+  // A refusal during a shake starts over from rest instead of shaking around a displaced point.
+  StopShake();
+  engine::Ref<CoinUI> self(this);
+  shake_ = app().Tweens().ShakePosition(transform(), 0.5f, 15.0f, 10, 90.0f, true).OnComplete([self] {
+    if (self) self->transform().SetLocalPosition(self->firstPos);
+  });
+}
+
+void CoinUI::StopShake() {
+  if (!shake_.IsActive()) return;
+  shake_.Kill();
+  transform().SetLocalPosition(firstPos);
+}

@@ -1,0 +1,57 @@
+#include "game/hud/WinUI.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/assets/Reflect.h"
+#include "engine/loop/Application.h"
+#include "engine/object/Transform.h"
+#include "game/match/Game.h"
+#include "game/core/Settings.h"
+#include "game/match/SubGame.h"
+#include "game/feedback/SoundManager.h"
+
+int32_t WinUI::Review(int32_t p1Score, int32_t p2Score) { return std::clamp(p1Score - p2Score, 1, 3); }
+
+void WinUI::Reflect(engine::Reflector& r) {
+  MonoFrame::Reflect(r);
+  r.Field("stars", stars);
+  r.Field("delay", delay);
+  r.Field("coinsText", coinsText);
+  r.Handler("OnClick", [this] { OnClick(); });
+  r.Handler("Home", [this] { Home(); });
+}
+
+void WinUI::OnEnable() {
+  if (!paid_) {
+    paid_ = true;
+    Game* game = Game::Instance();
+    const SubGame* mode = game != nullptr ? game->SubGame() : nullptr;
+    rating_ = mode != nullptr ? Review(mode->P1Score(), mode->P2Score()) : 1;
+    Settings::AddCoin(rating_);
+    if (coinsText) coinsText->text = "+" + std::to_string(rating_);
+  }
+  // A popup over the screen (the rating request) stops the reveal with the object; the stars
+  // still to come follow once the screen is back.
+  if (starsShown_ < rating_) StartRoutine(RevealStars());
+}
+
+engine::Routine WinUI::RevealStars() {
+  co_await engine::Wait::Seconds(2.0 * delay);
+  for (int32_t i = starsShown_; i < rating_; ++i) {
+    co_await engine::Wait::Seconds(delay);
+    starsShown_ = i + 1;
+    if (static_cast<std::size_t>(i) >= stars.size() || !stars[static_cast<std::size_t>(i)]) continue;
+    engine::Image& star = *stars[static_cast<std::size_t>(i)];
+    star.gameObject().SetActive(true);
+    app().Tweens().LocalScale(star.transform(), engine::Vector3::One(), 0.2f).SetEase(engine::Ease::InBack);
+    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlayStar(i);
+  }
+}
+
+void WinUI::OnClick() {
+  if (Game* game = Game::Instance()) game->OnReset();
+  OnCloseButtonClicked();
+}
+
+void WinUI::Home() { app().Scenes().LoadScene(0); }

@@ -1,0 +1,46 @@
+#include "game/menus/MenuPopup.h"
+
+#include "engine/assets/Reflect.h"
+#include "game/core/GameManager.h"
+#include "game/core/Settings.h"
+#include "game/menus/DifficultyPopup.h"
+#include "game/frames/StackUI.h"
+
+void MenuPopup::Reflect(engine::Reflector& r) {
+  MonoFrame::Reflect(r);
+  r.Handler("OnePlayer", [this] { OnePlayer(); });
+  r.Handler("TwoPlayer", [this] { TwoPlayer(); });
+  r.Handler("Challenge", [this] { Challenge(); });
+  r.Handler("BallShop", [this] { BallShop(); });
+  r.Handler("JoystickShop", [this] { JoystickShop(); });
+  r.Handler("OpenSetting", [this] { OpenSetting(); });
+}
+
+void MenuPopup::OnePlayer() {
+  Settings::SetGameMode(Settings::GameMode::OnePlayer);
+  // Over the menu, which stays visible beneath it.
+  if (auto* popup = StackUI::Instance()->Show<DifficultyPopup>({}, false, false)) popup->Init(*this);
+}
+
+namespace {
+void CloseAndStart(MenuPopup& menu) {
+  menu.OnCloseButtonClicked();
+  if (GameManager* manager = GameManager::Instance()) manager->StartGame();
+}
+}  // namespace
+
+void MenuPopup::TwoPlayer() {
+  Settings::SetGameMode(Settings::GameMode::TwoPlayer);
+  CloseAndStart(*this);
+}
+
+void MenuPopup::Challenge() {
+  Settings::SetGameMode(Settings::GameMode::Challenge);
+  CloseAndStart(*this);
+}
+
+void MenuPopup::BallShop() { StackUI::Instance()->Show("BallPopup", {}, false, false); }
+
+void MenuPopup::JoystickShop() { StackUI::Instance()->Show("JoystickPopup", {}, false, false); }
+
+void MenuPopup::OpenSetting() { StackUI::Instance()->Show("SettingPopup", {}, false, false); }

@@ -1,0 +1,33 @@
+#include "game/menus/PausePopup.h"
+
+#include "engine/assets/Reflect.h"
+#include "engine/loop/Application.h"
+#include "game/match/Game.h"
+#include "game/core/GameManager.h"
+
+void PausePopup::Reflect(engine::Reflector& r) {
+  MonoFrame::Reflect(r);
+  r.Handler("Reload", [this] { Reload(); });
+  r.Handler("Home", [this] { Home(); });
+}
+
+void PausePopup::OnEnable() { app().SetTimeScale(0.0f); }
+
+void PausePopup::OnDisable() { app().SetTimeScale(1.0f); }
+
+void PausePopup::OnDestroy() { app().SetTimeScale(1.0f); }
+
+void PausePopup::Reload() {
+  if (Game* game = Game::Instance()) game->OnReset();
+  app().SetTimeScale(1.0f);
+  OnCloseButtonClicked();
+}
+
+void PausePopup::Home() {
+  app().SetTimeScale(1.0f);
+  if (GameManager* manager = GameManager::Instance()) {
+    manager->Reload();
+  } else {
+    app().Scenes().LoadScene(0);
+  }
+}

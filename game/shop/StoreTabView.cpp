@@ -1,0 +1,7 @@
+#include "game/shop/StoreTabView.h"
+
+void StoreTabView::Show() {}
+
+void StoreTabView::Dismiss() {}
+
+void StoreTabView::OnHide() {}

@@ -1,8 +1,0 @@
-#pragma once
-
-#include "game/ui/MonoFrame.h"
-
-// The puck shop: the coin counter and one row per puck skin.
-class BallPopup : public MonoFrame {
-  ENGINE_COMPONENT(BallPopup)
-};

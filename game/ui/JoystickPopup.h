@@ -1,8 +1,0 @@
-#pragma once
-
-#include "game/ui/MonoFrame.h"
-
-// The paddle shop: the coin counter and one row per paddle skin.
-class JoystickPopup : public MonoFrame {
-  ENGINE_COMPONENT(JoystickPopup)
-};

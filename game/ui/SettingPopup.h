@@ -1,8 +1,0 @@
-#pragma once
-
-#include "game/ui/MonoFrame.h"
-
-// Holds the music, sound and vibration switches and the settings panel.
-class SettingPopup : public MonoFrame {
-  ENGINE_COMPONENT(SettingPopup)
-};

@@ -1,7 +1,0 @@
-#include "game/ui/StoreTabView.h"
-
-void StoreTabView::Show() {}
-
-void StoreTabView::Dismiss() {}
-
-void StoreTabView::OnHide() {}

@@ -1,7 +1,0 @@
-#include "game/ui/VibrateButton.h"
-
-#include "game/core/Settings.h"
-
-bool VibrateButton::IsOn() const { return Settings::Vibrate(); }
-
-void VibrateButton::SetIsOn(bool value) { Settings::SetVibrate(value); }

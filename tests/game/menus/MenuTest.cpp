@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <SDL_keycode.h>
+
+#include <string>
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/loop/Backend.h"
+#include "engine/platform/Platform.h"
+#include "game/core/IPlayerPrefs.h"
+#include "game/match/BotMove.h"
+#include "game/match/Player2Move.h"
+#include "game/match/TwoPlayerMode.h"
+#include "game/menus/DifficultyPopup.h"
+#include "game/menus/KeyboardShortcuts.h"
+#include "game/menus/MenuPopup.h"
+#include "game/menus/PausePopup.h"
+#include "game/feedback/SoundController.h"
+#include "game/frames/StackUI.h"
+#include "support/UiTestSupport.h"
+#include "../match/MatchTestSupport.h"
+
+namespace {
+
+using gametest::Find;
+using gametest::Tap;
+
+// The game as a player meets it: the scene has started and the main menu is up.
+struct MenuTest : ::testing::Test {
+  gametest::MatchApp m;
+
+  MonoFrame* Top() { return StackUI::Instance()->Current(); }
+  std::string TopName() { return Top() != nullptr ? std::string(Top()->TypeName()) : std::string("<none>"); }
+  engine::GameObject* At(const std::string& path) { return Find(m, "Canvas/" + path); }
+  bool TapAt(const std::string& path) { return Tap(m, At(path)); }
+  void Key(int keycode, engine::AppEventType type) {
+    engine::AppEvent e(type);
+    e.key = keycode;
+    m.app->QueueEvent(e);
+  }
+  void PressKey(int keycode) {
+    Key(keycode, engine::AppEventType::KeyDown);
+    m.Frames(1);
+    Key(keycode, engine::AppEventType::KeyUp);
+    m.Frames(1);
+  }
+  int Clicks() {
+    int n = 0;
+    for (const auto& p : engine::AudioSystem::Of(*m.app).Recorder()->Plays()) n += p.clip == "click" ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(MenuTest, OnePlayerChoosesTheBotOverTheVisibleMenuAndStartsWithAnEmptyStack) {
+  ASSERT_EQ(TopName(), "MenuPopup");
+  ASSERT_TRUE(TapAt("MenuPopup/OnePlayer"));
+  EXPECT_EQ(Settings::gameMode, Settings::GameMode::OnePlayer);
+  ASSERT_EQ(TopName(), "DifficultyPopup");
+  EXPECT_TRUE(At("MenuPopup")->ActiveSelf()) << "the menu stays visible beneath the choice";
+  EXPECT_EQ(StackUI::Instance()->GetFrames().size(), 2u);
+
+  ASSERT_TRUE(TapAt("DifficultyPopup/Panel/Hard"));
+  EXPECT_EQ(Settings::difficulty, Settings::Difficulty::Hard);
+  EXPECT_EQ(Top(), nullptr);
+  EXPECT_EQ(StackUI::Instance()->GetFrames().size(), 0u);
+  EXPECT_EQ(GameManager::gameState, GameState::Playing);
+  ASSERT_TRUE(m.game().p2);
+  EXPECT_EQ(m.game().p2->gameObject().Name(), "HardBot");
+  m.Frames(1);
+  EXPECT_EQ(At("MenuPopup"), nullptr);
+  EXPECT_EQ(At("DifficultyPopup"), nullptr);
+  EXPECT_GE(Clicks(), 2) << "every button clicks";
+}
+
+TEST(MenuModes, EachWayToPlayStartsItsModeAndClosesTheMenu) {
+  struct Case {
+    const char* button;
+    Settings::GameMode mode;
+  };
+  for (const Case& c : {Case{"TwoPlayer", Settings::GameMode::TwoPlayer}, Case{"Challenge", Settings::GameMode::Challenge}}) {
+    gametest::MatchApp app;
+    ASSERT_TRUE(Tap(app, Find(app, std::string("Canvas/MenuPopup/") + c.button))) << c.button;
+    EXPECT_EQ(Settings::gameMode, c.mode) << c.button;
+    EXPECT_EQ(GameManager::gameState, GameState::Playing) << c.button;
+    EXPECT_EQ(StackUI::Instance()->Current(), nullptr) << c.button;
+  }
+}
+
+TEST_F(MenuTest, ClosingTheDifficultyChoiceLeavesTheMenuAsItWas) {
+  ASSERT_TRUE(TapAt("MenuPopup/OnePlayer"));
+  ASSERT_TRUE(TapAt("DifficultyPopup/Panel/Close"));
+  EXPECT_EQ(TopName(), "MenuPopup");
+  EXPECT_EQ(GameManager::gameState, GameState::None);
+  EXPECT_TRUE(Tap(m, At("MenuPopup/TwoPlayer"))) << "the menu takes taps again";
+}
+
+TEST_F(MenuTest, PauseFreezesTheMatchAndItsButtonsRestartOrGoHome) {
+  ASSERT_TRUE(TapAt("MenuPopup/TwoPlayer"));
+  m.PlacePuck({0, 2}, {3, 4});
+  PressKey(SDLK_ESCAPE);
+  ASSERT_EQ(TopName(), "PausePopup");
+  EXPECT_EQ(m.app->TimeScale(), 0.0f);
+  engine::Vector2 frozen = m.ball().rigidbody->Position();
+  m.Frames(30);
+  EXPECT_EQ(m.ball().rigidbody->Position(), frozen) << "no physics while paused";
+
+  PressKey(SDLK_ESCAPE);
+  EXPECT_EQ(Top(), nullptr) << "Escape resumes too";
+  EXPECT_EQ(m.app->TimeScale(), 1.0f);
+
+  m.mode().AddScoreP1();
+  PressKey(SDLK_ESCAPE);
+  ASSERT_TRUE(TapAt("PausePopup/Panel/Restart"));
+  EXPECT_EQ(m.mode().P1Score(), 0);
+  EXPECT_EQ(m.app->TimeScale(), 1.0f);
+  EXPECT_EQ(Top(), nullptr);
+  EXPECT_EQ(GameManager::gameState, GameState::Playing);
+
+  PressKey(SDLK_ESCAPE);
+  ASSERT_TRUE(TapAt("PausePopup/Panel/Home"));
+  m.Frames(2);
+  EXPECT_EQ(m.app->TimeScale(), 1.0f);
+  EXPECT_EQ(GameManager::gameState, GameState::None);
+  EXPECT_EQ(TopName(), "MenuPopup") << "the reloaded scene opens the menu again";
+}
+
+TEST_F(MenuTest, ATwoPlayerFinishReadsEachPlayersResultAndPlaysAgain) {
+  ASSERT_TRUE(TapAt("MenuPopup/TwoPlayer"));
+  for (int i = 0; i < 7; ++i) m.mode().AddScoreP1();
+  m.Frames(2);
+  ASSERT_EQ(TopName(), "FinishPopup");
+  EXPECT_EQ(gametest::TextOf(At("FinishPopup/Player1/Result")), "YOU WIN");
+  EXPECT_EQ(gametest::TextOf(At("FinishPopup/Player2/Result")), "YOU LOSE");
+  PressKey(SDLK_ESCAPE);
+  EXPECT_EQ(TopName(), "FinishPopup") << "Escape never strands a finished match";
+
+  ASSERT_TRUE(TapAt("FinishPopup/PlayAgain"));
+  EXPECT_EQ(Top(), nullptr);
+  EXPECT_EQ(m.mode().P1Score(), 0);
+  EXPECT_EQ(GameManager::gameState, GameState::Playing);
+}
+
+TEST_F(MenuTest, TheSettingsSwitchesFlipTheirOwnChannelAndAreRememberedWhenReopened) {
+  SoundController* sound = SoundController::Instance();
+  ASSERT_TRUE(TapAt("MenuPopup/OpenSetting"));
+  ASSERT_EQ(TopName(), "SettingPopup");
+  EXPECT_TRUE(At("MenuPopup")->ActiveSelf());
+
+  // The row that reads MUSIC holds the music switch, whatever the component is called.
+  ASSERT_TRUE(TapAt("SettingPopup/Panel/Music/Switch"));
+  EXPECT_EQ(IPlayerPrefs::GetInt("soundmode", -1), 0);
+  EXPECT_TRUE(sound->music->Mute());
+  EXPECT_FALSE(sound->sfx->Mute());
+  EXPECT_FALSE(At("SettingPopup/Panel/Music/Switch/On")->ActiveSelf());
+  EXPECT_TRUE(At("SettingPopup/Panel/Music/Switch/Off")->ActiveSelf());
+
+  ASSERT_TRUE(TapAt("SettingPopup/Panel/Sound/Switch"));
+  EXPECT_EQ(IPlayerPrefs::GetInt("sfxmode", -1), 0);
+  EXPECT_TRUE(sound->sfx->Mute());
+
+  ASSERT_TRUE(TapAt("SettingPopup/Panel/Vibration/Switch"));
+  EXPECT_FALSE(Settings::Vibrate());
+  EXPECT_EQ(IPlayerPrefs::GetInt("vibrate", -1), 0);
+
+  PressKey(SDLK_ESCAPE);
+  EXPECT_EQ(TopName(), "MenuPopup");
+  ASSERT_TRUE(TapAt("MenuPopup/OpenSetting"));
+  for (const char* row : {"Music", "Sound", "Vibration"}) {
+    EXPECT_TRUE(At(std::string("SettingPopup/Panel/") + row + "/Switch/Off")->ActiveSelf()) << row;
+  }
+  ASSERT_TRUE(TapAt("SettingPopup/Panel/Music/Switch"));
+  EXPECT_FALSE(sound->music->Mute());
+  EXPECT_TRUE(At("SettingPopup/Panel/Music/Switch/On")->ActiveSelf());
+}
+
+TEST_F(MenuTest, RatingOpensTheStorePageAndCloses) {
+  StackUI::Instance()->Show("RateMePopup", {}, false, true);
+  m.Frames(1);
+  ASSERT_TRUE(TapAt("RateMePopup/Panel/Rate"));
+  const auto& urls = engine::Platform::Of(*m.app).OpenedUrls();
+  ASSERT_EQ(urls.size(), 1u);
+  EXPECT_EQ(urls[0], "market://details?id=com.neontable.airhockey");
+  EXPECT_EQ(TopName(), "MenuPopup") << "the frame beneath comes back";
+  EXPECT_TRUE(At("MenuPopup")->ActiveSelf());
+}
+
+TEST_F(MenuTest, EscapeLeavesTheMainMenuAndClosesWhatIsAboveIt) {
+  PressKey(SDLK_ESCAPE);
+  EXPECT_EQ(TopName(), "MenuPopup");
+  ASSERT_TRUE(TapAt("MenuPopup/OnePlayer"));
+  PressKey(SDLK_ESCAPE);
+  EXPECT_EQ(TopName(), "MenuPopup");
+  EXPECT_EQ(StackUI::Instance()->GetFrames().size(), 1u);
+}
+
+TEST_F(MenuTest, TheKeyboardDrivesTheSecondPaddleWhenNoFingerHoldsIt) {
+  ASSERT_TRUE(TapAt("MenuPopup/TwoPlayer"));
+  auto* p2 = dynamic_cast<Player2Move*>(m.game().p2.Get());
+  ASSERT_NE(p2, nullptr);
+  m.Frames(5);
+  engine::Vector2 start = p2->rigidbody->Position();
+  Key(SDLK_RIGHT, engine::AppEventType::KeyDown);
+  Key(SDLK_s, engine::AppEventType::KeyDown);
+  m.Frames(30);
+  engine::Vector2 moved = p2->rigidbody->Position();
+  EXPECT_GT(moved.x, start.x + 3.0f) << "half a second of the right arrow at 14 units a second";
+  EXPECT_LT(moved.y, start.y - 1.0f) << "S steers down";
+  m.Frames(120);
+  EXPECT_LE(p2->rigidbody->Position().x, p2->max.x + 1e-3f) << "the keys stay inside the box";
+  Key(SDLK_RIGHT, engine::AppEventType::KeyUp);
+  Key(SDLK_s, engine::AppEventType::KeyUp);
+  m.Frames(2);
+  engine::Vector2 rest = p2->rigidbody->Position();
+  m.Frames(20);
+  EXPECT_EQ(p2->rigidbody->Position(), rest) << "it stops when the keys are let go";
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "engine/loop/Application.h"
 #include "engine/loop/HeadlessBackend.h"
 #include "engine/object/Scene.h"
+#include "engine/object/SceneManager.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ engine::Routine Tick(int* wakes) {
 
 void BM_FrameWithComponents(benchmark::State& state) {
   engine::Application app(std::make_unique<engine::HeadlessBackend>());
-  auto& scene = app.Scenes().Active();
+  auto& scene = engine::SceneManager::Of(app).Active();
   for (int i = 0; i < state.range(0); ++i) {
     auto& parent = scene.CreateObject("parent");
     parent.AddComponent<Spinner>();
@@ -44,7 +45,7 @@ BENCHMARK(BM_FrameWithComponents)->Arg(10)->Arg(100)->Arg(1000);
 
 void BM_FrameWithRoutines(benchmark::State& state) {
   engine::Application app(std::make_unique<engine::HeadlessBackend>());
-  auto& host = app.Scenes().Active().CreateObject("host").AddComponent<Spinner>();
+  auto& host = engine::SceneManager::Of(app).Active().CreateObject("host").AddComponent<Spinner>();
   int wakes = 0;
   for (int i = 0; i < state.range(0); ++i) host.StartRoutine(Tick(&wakes));
   for (auto _ : state) app.Step();
@@ -55,7 +56,7 @@ BENCHMARK(BM_FrameWithRoutines)->Arg(10)->Arg(100)->Arg(1000);
 
 void BM_CreateAndDestroyObjects(benchmark::State& state) {
   engine::Application app(std::make_unique<engine::HeadlessBackend>());
-  auto& scene = app.Scenes().Active();
+  auto& scene = engine::SceneManager::Of(app).Active();
   for (auto _ : state) {
     for (int i = 0; i < 50; ++i) {
       auto& o = scene.CreateObject("effect");

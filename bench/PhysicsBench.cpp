@@ -9,6 +9,7 @@
 #include "engine/loop/HeadlessBackend.h"
 #include "engine/object/Scene.h"
 #include "engine/physics/Physics2D.h"
+#include "engine/object/SceneManager.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ Rigidbody2D& AddDisc(Scene& scene, const char* name, Vector2 at, float radius, R
 
 struct Match {
   explicit Match(int walls) {
-    Scene& scene = app.Scenes().Active();
+    Scene& scene = engine::SceneManager::Of(app).Active();
     // The table's outline as one loop, or as many short pieces to see what more shapes cost.
     std::vector<Vector2> outline;
     for (int i = 0; i < walls; ++i) {

@@ -1,5 +1,6 @@
 #include "game/GameSetup.h"
 
+#include "engine/EngineComponents.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -23,15 +24,15 @@ void InstallGame(engine::Application& app) {
   GameManager::gameState = GameState::None;
   Settings::ResetChoices();
   EventDispatcher::Instance().Clear();
-  engine::RegisterEngineComponents(app.Registry());
-  RegisterCoreComponents(app.Registry());
-  RegisterFeedbackComponents(app.Registry());
-  RegisterFrameComponents(app.Registry());
-  RegisterMatchComponents(app.Registry());
-  RegisterSkinComponents(app.Registry());
-  RegisterHudComponents(app.Registry());
-  RegisterMenuComponents(app.Registry());
-  RegisterShopComponents(app.Registry());
+  engine::RegisterEngineComponents(engine::ComponentRegistry::Of(app));
+  RegisterCoreComponents(engine::ComponentRegistry::Of(app));
+  RegisterFeedbackComponents(engine::ComponentRegistry::Of(app));
+  RegisterFrameComponents(engine::ComponentRegistry::Of(app));
+  RegisterMatchComponents(engine::ComponentRegistry::Of(app));
+  RegisterSkinComponents(engine::ComponentRegistry::Of(app));
+  RegisterHudComponents(engine::ComponentRegistry::Of(app));
+  RegisterMenuComponents(engine::ComponentRegistry::Of(app));
+  RegisterShopComponents(engine::ComponentRegistry::Of(app));
   // Systems are made here, before the loop runs them: one added mid-frame would be missed.
   engine::UIEventSystem::Of(app);
   engine::Input::Of(app);

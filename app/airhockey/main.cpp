@@ -19,6 +19,9 @@
 #include "engine/store/ProfileFolder.h"
 #include "game/GameSetup.h"
 #include "game/frames/StackUI.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Resources.h"
+#include "engine/object/SceneManager.h"
 
 namespace {
 
@@ -100,8 +103,8 @@ int main(int argc, char** argv) {
     }
   }
   if (options.show) app.AddSystem(std::make_unique<WindowOpener>(*options.show));
-  if (!engine::LoadBuildList(app.Scenes(), app.Assets(), app.Registry())) return 1;
-  if (!app.Scenes().LoadSceneNow(0)) return 1;
+  if (!engine::LoadBuildList(engine::SceneManager::Of(app), engine::Resources::Of(app), engine::ComponentRegistry::Of(app))) return 1;
+  if (!engine::SceneManager::Of(app).LoadSceneNow(0)) return 1;
 
   app.Run(options.frames.value_or(-1));
   app.Shutdown();

@@ -1,13 +1,14 @@
 #include "engine/assets/ComponentRegistry.h"
 
-#include "engine/physics/Physics2D.h"
-#include "engine/audio/AudioSource.h"
-#include "engine/render/RenderComponents.h"
-#include "engine/ui/UiComponents.h"
-
 #include "engine/log/Log.h"
+#include "engine/loop/Application.h"
 
 namespace engine {
+
+ComponentRegistry& ComponentRegistry::Of(Application& app) {
+  if (ComponentRegistry* existing = app.GetSystem<ComponentRegistry>()) return *existing;
+  return app.AddSystem(std::make_unique<ComponentRegistry>());
+}
 
 void ComponentRegistry::Register(std::string_view typeName, Factory factory) {
   bool inserted = factories_.insert_or_assign(std::string(typeName), std::move(factory)).second;
@@ -27,14 +28,6 @@ std::vector<std::string> ComponentRegistry::TypeNames() const {
   names.reserve(factories_.size());
   for (const auto& [name, factory] : factories_) names.push_back(name);
   return names;
-}
-
-void RegisterEngineComponents(ComponentRegistry& registry) {
-  // One line per engine folder that has components documents may name.
-  RegisterRenderComponents(registry);
-  RegisterAudioComponents(registry);
-  RegisterPhysicsComponents(registry);
-  RegisterUiComponents(registry);
 }
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/loop/FrameSystem.h"
 #include "engine/object/Component.h"
 
 namespace engine {
@@ -15,8 +16,11 @@ namespace engine {
 // Builds components by the type name documents use. Every folder that defines components has
 // one registration function the program calls at start-up, so what can appear in data is
 // decided in one visible place rather than by static initialisers.
-class ComponentRegistry {
+class ComponentRegistry : public Service {
  public:
+  // The application's registry, empty until the program's registration functions fill it.
+  static ComponentRegistry& Of(Application& app);
+
   using Factory = std::function<std::unique_ptr<Component>()>;
 
   template <class T>
@@ -35,9 +39,5 @@ class ComponentRegistry {
  private:
   std::map<std::string, Factory, std::less<>> factories_;
 };
-
-// The engine's own data-authored components. Transform is part of every object and is set
-// through an object's position, rotation and scale, so it is not listed.
-void RegisterEngineComponents(ComponentRegistry& registry);
 
 }  // namespace engine

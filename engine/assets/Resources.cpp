@@ -6,12 +6,26 @@
 #include <sstream>
 
 #include "engine/log/Log.h"
+#include "engine/loop/Application.h"
 
 namespace engine {
 
 namespace fs = std::filesystem;
 
+Resources& Resources::Of(Application& app) {
+  if (Resources* existing = app.GetSystem<Resources>()) return *existing;
+  std::optional<fs::path> root = FindAssetsRoot();
+  if (!root) Log::Error("The game's data folder was not found next to the program");
+  return app.AddSystem(std::make_unique<Resources>(root.value_or("assets")));
+}
+
 Resources::Resources(fs::path root) : root_(std::move(root)) {}
+
+void Resources::SetRoot(fs::path root) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  root_ = std::move(root);
+  cache_.clear();
+}
 
 std::optional<fs::path> Resources::FindAssetsRoot(const char* argv0) {
   std::vector<fs::path> bases;

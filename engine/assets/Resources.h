@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/loop/FrameSystem.h"
+
 namespace engine {
 
 // The game's data files, found by name under one assets folder. "GameResource" is
@@ -20,11 +22,15 @@ namespace engine {
 //
 // Parsed documents are cached until ClearCache; a failed load is not, so a fixed file is
 // picked up on the next try.
-class Resources {
+class Resources : public Service {
  public:
+  // The application's assets, found next to the program on first use.
+  static Resources& Of(Application& app);
   explicit Resources(std::filesystem::path root);
 
   const std::filesystem::path& Root() const { return root_; }
+  // Reads from `root` from now on; nothing loaded before is kept.
+  void SetRoot(std::filesystem::path root);
 
   // The running program's assets folder: <exe dir>/assets, <exe dir>/../assets (build tree),
   // <exe dir>/../share/airhockey/assets (installed) or <exe dir>/../../assets (test programs in

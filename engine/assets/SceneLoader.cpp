@@ -5,6 +5,9 @@
 #include "engine/loop/Application.h"
 #include "engine/object/Scene.h"
 #include "engine/object/Transform.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Resources.h"
+#include "engine/object/SceneManager.h"
 
 namespace engine {
 
@@ -131,7 +134,7 @@ GameObject* Instantiate(Resources& resources, const ComponentRegistry& registry,
 }
 
 GameObject* Instantiate(Application& app, std::string_view templateName, Transform* parent) {
-  return Instantiate(app.Assets(), app.Registry(), templateName, parent, app.Scenes().Active());
+  return Instantiate(Resources::Of(app), ComponentRegistry::Of(app), templateName, parent, SceneManager::Of(app).Active());
 }
 
 GameObject* InstantiateFromJson(const ComponentRegistry& registry, const nlohmann::json& document, Transform* parent,

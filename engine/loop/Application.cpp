@@ -11,9 +11,7 @@ Application::Application(std::unique_ptr<Backend> backend, uint64_t seed)
     : backend_(std::move(backend)),
       random_(seed),
       prefs_(std::make_unique<PrefsStore>()),
-      routines_(std::make_unique<RoutineScheduler>(time_)),
-      scenes_(std::make_unique<SceneManager>(*this)),
-      tweens_(std::make_unique<TweenSystem>(random_)),
+      routines_(std::make_unique<RoutineScheduler>()),
       mainQueue_(std::make_shared<MainThreadQueue>()) {
   time_.fixedDeltaTime = static_cast<float>(fixedStep_);
 }
@@ -22,11 +20,11 @@ Application::~Application() {
   // Our own workers finish first; the scenes then close with their hooks, and outside work
   // that completes later finds no queue to land in.
   workers_.reset();
-  scenes_.reset();
-  tweens_.reset();  // after the scenes, whose OnDestroy hooks may still kill their tweens
+  world_.reset();  // before the services: closing scenes still kill their tweens and bodies
   mainQueue_.reset();
   prefs_.reset();  // saves what the closing scenes wrote
   systems_.clear();
+  services_.clear();
   routines_.reset();
   for (auto& callback : destroyedCallbacks_) callback();
 }
@@ -35,17 +33,6 @@ WorkerPool& Application::Workers() {
   if (!workers_) workers_ = std::make_unique<WorkerPool>(2);
   return *workers_;
 }
-
-Resources& Application::Assets() {
-  if (!assets_) {
-    std::optional<std::filesystem::path> root = Resources::FindAssetsRoot();
-    if (!root) Log::Error("The game's data folder was not found next to the program");
-    assets_ = std::make_unique<Resources>(root.value_or("assets"));
-  }
-  return *assets_;
-}
-
-void Application::SetAssetsRoot(const std::filesystem::path& root) { assets_ = std::make_unique<Resources>(root); }
 
 void Application::SetFixedDeltaTime(double seconds) {
   if (seconds <= 0.0) return;
@@ -56,10 +43,6 @@ void Application::SetFixedDeltaTime(double seconds) {
 double Application::FrameDuration() const {
   if (targetFrameRate_ > 0) return 1.0 / targetFrameRate_;
   return backend_->IsHeadless() ? 1.0 / 60.0 : 0.0;
-}
-
-void Application::Broadcast(const std::function<void(Component&)>& hook) {
-  scenes_->ForEachScene([&](Scene& s) { s.Broadcast(hook); });
 }
 
 void Application::HandleEvents() {
@@ -73,10 +56,10 @@ void Application::HandleEvents() {
         quitRequested_ = true;
         break;
       case AppEventType::FocusGained:
-        Broadcast([](Component& c) { c.OnApplicationFocus(true); });
+        if (world_) world_->ApplicationFocus(true);
         break;
       case AppEventType::FocusLost:
-        Broadcast([](Component& c) { c.OnApplicationFocus(false); });
+        if (world_) world_->ApplicationFocus(false);
         break;
       default:
         break;  // input and size changes are read by the systems
@@ -106,6 +89,7 @@ void Application::AdvanceClock() {
   time_.time += scaled;
   time_.realtimeSinceStartup = frameStart_;
   accumulator_ += scaled;
+  routines_->SetClock({time_.frameCount, time_.time, time_.realtimeSinceStartup});
 }
 
 void Application::FixedSteps() {
@@ -123,7 +107,7 @@ void Application::FixedSteps() {
     time_.inFixedStep = true;
     float frameDelta = time_.deltaTime;
     time_.deltaTime = static_cast<float>(fixedStep_);
-    scenes_->ForEachScene([](Scene& s) { s.RunFixedUpdate(); });
+    if (world_) world_->RunFixedUpdate();
     ForEachSystem([this](FrameSystem& system) { system.OnFixedStep(*this); });
     time_.fixedTime += fixedStep_;
     time_.deltaTime = frameDelta;
@@ -139,26 +123,27 @@ void Application::Step() {
   mainQueue_->Drain();
   ForEachSystem([this](FrameSystem& system) { system.OnFrameStart(*this); });
 
-  scenes_->ForEachScene([](Scene& s) { s.RunPendingStarts(); });
+  if (world_) world_->RunPendingStarts();
   FixedSteps();
-  scenes_->ForEachScene([](Scene& s) { s.RunPendingStarts(); });
-  scenes_->ForEachScene([](Scene& s) { s.RunUpdate(); });
+  if (world_) {
+    world_->RunPendingStarts();
+    world_->RunUpdate();
+  }
   routines_->ResumeFramePass();
-  tweens_->Update(time_);
+  ForEachSystem([this](FrameSystem& system) { system.OnAnimate(*this); });
   ForEachSystem([this](FrameSystem& system) { system.OnUpdate(*this); });
-  scenes_->ForEachScene([](Scene& s) { s.RunLateUpdate(); });
+  if (world_) world_->RunLateUpdate();
 
   backend_->BeginFrame();
   ForEachSystem([this](FrameSystem& system) { system.OnRender(*this); });
   backend_->Present();
 
   routines_->ResumeEndOfFramePass();
-  scenes_->ForEachScene([this](Scene& s) { s.ProcessDestroyQueue(time_.time); });
-  scenes_->ProcessPendingLoad();
+  if (world_) world_->EndFrame(time_.time);
   ForEachSystem([this](FrameSystem& system) { system.OnFrameEnd(*this); });
 
   if (quitRequested_) {
-    Broadcast([](Component& c) { c.OnApplicationQuit(); });
+    if (world_) world_->ApplicationQuit();
     quitDone_ = true;
     return;
   }
@@ -168,7 +153,7 @@ void Application::Step() {
 
 void Application::Shutdown() {
   if (quitDone_) return;
-  Broadcast([](Component& c) { c.OnApplicationQuit(); });
+  if (world_) world_->ApplicationQuit();
   quitDone_ = true;
 }
 

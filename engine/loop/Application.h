@@ -2,30 +2,32 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
-#include "engine/assets/ComponentRegistry.h"
-#include "engine/assets/Resources.h"
 #include "engine/loop/Backend.h"
 #include "engine/loop/FrameSystem.h"
 #include "engine/loop/Time.h"
+#include "engine/loop/World.h"
 #include "engine/math/Random.h"
-#include "engine/object/SceneManager.h"
 #include "engine/routine/MainThreadQueue.h"
 #include "engine/routine/Routine.h"
 #include "engine/routine/Task.h"
 #include "engine/store/PrefsStore.h"
-#include "engine/tween/TweenSystem.h"
 
 namespace engine {
 
 // The frame loop and the services every component reaches through Component::app(): clock,
-// scenes, routines, the main-thread queue, the seeded random generator and the frame systems.
+// routines, the main-thread queue, the seeded random generator, the store, the world it drives
+// and the services found by type. The rooms below the loop (objects, assets, tweens...) plug
+// into it: SceneManager::Of(app) installs the world, TweenSystem::Of(app) or Resources::Of(app)
+// a service, so the loop itself depends on none of them.
 //
 // One frame: events, clock, main-thread queue, Start, fixed steps (FixedUpdate, physics),
-// Update, routines, systems, LateUpdate, drawing, end-of-frame routines, destructions, scene
-// load, pacing.
+// Update, routines, animation (tweens), systems, LateUpdate, drawing, end-of-frame routines,
+// destructions, scene load, pacing.
 class Application {
  public:
   explicit Application(std::unique_ptr<Backend> backend, uint64_t seed = 0);
@@ -35,7 +37,6 @@ class Application {
 
   Backend& backend() { return *backend_; }
   const Time& time() const { return time_; }
-  SceneManager& Scenes() { return *scenes_; }
   RoutineScheduler& Routines() { return *routines_; }
   const std::shared_ptr<MainThreadQueue>& MainQueue() const { return mainQueue_; }
   WorkerPool& Workers();
@@ -43,11 +44,9 @@ class Application {
   // The player's saved state. It works in memory until OpenPrefs gives it a profile folder.
   PrefsStore& Prefs() { return *prefs_; }
   bool OpenPrefs(const std::filesystem::path& profileFolder) { return prefs_->Open(profileFolder); }
-  TweenSystem& Tweens() { return *tweens_; }
-  // Authored data, found next to the program unless SetAssetsRoot says otherwise.
-  Resources& Assets();
-  void SetAssetsRoot(const std::filesystem::path& root);
-  ComponentRegistry& Registry() { return registry_; }
+  // The objects the loop drives; nothing until the object model installs them.
+  World* GetWorld() const { return world_.get(); }
+  void SetWorld(std::unique_ptr<World> world) { world_ = std::move(world); }
 
   void SetTimeScale(float scale) { time_.timeScale = scale < 0.0f ? 0.0f : scale; }
   float TimeScale() const { return time_.timeScale; }
@@ -56,16 +55,18 @@ class Application {
   void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
   int TargetFrameRate() const { return targetFrameRate_; }
 
-  // Systems are owned by the application and run in the order added.
+  // Services are owned by the application; those that are frame systems run in the order added.
   template <class T>
   T& AddSystem(std::unique_ptr<T> system) {
+    static_assert(std::is_base_of_v<Service, T>, "the application owns services only");
     T& ref = *system;
-    systems_.push_back(std::move(system));
+    if constexpr (std::is_base_of_v<FrameSystem, T>) systems_.push_back(&ref);
+    services_.push_back(std::move(system));
     return ref;
   }
   template <class T>
   T* GetSystem() const {
-    for (const auto& s : systems_) {
+    for (const auto& s : services_) {
       if (auto* t = dynamic_cast<T*>(s.get())) return t;
     }
     return nullptr;
@@ -96,7 +97,6 @@ class Application {
   void AdvanceClock();
   void FixedSteps();
   double FrameDuration() const;
-  void Broadcast(const std::function<void(Component&)>& hook);
 
   std::unique_ptr<Backend> backend_;
   Time time_;
@@ -109,18 +109,16 @@ class Application {
   bool quitDone_ = false;
   Random random_;
   std::unique_ptr<PrefsStore> prefs_;
-  std::unique_ptr<Resources> assets_;
-  ComponentRegistry registry_;
   std::unique_ptr<RoutineScheduler> routines_;
-  std::unique_ptr<SceneManager> scenes_;
-  std::unique_ptr<TweenSystem> tweens_;
+  std::unique_ptr<World> world_;
   // By index: a system first reached in the middle of a frame (the platform, when a button opens
   // a link) joins the list while it is being walked.
   template <class F>
   void ForEachSystem(F&& f) {
     for (std::size_t i = 0; i < systems_.size(); ++i) f(*systems_[i]);
   }
-  std::vector<std::unique_ptr<FrameSystem>> systems_;
+  std::vector<FrameSystem*> systems_;
+  std::vector<std::unique_ptr<Service>> services_;
   std::shared_ptr<MainThreadQueue> mainQueue_;
   std::unique_ptr<WorkerPool> workers_;
   std::vector<AppEvent> events_;

@@ -1,8 +1,18 @@
 #include "engine/object/SceneManager.h"
 
 #include "engine/log/Log.h"
+#include "engine/loop/Application.h"
+#include "engine/object/Component.h"
 
 namespace engine {
+
+SceneManager& SceneManager::Of(Application& app) {
+  if (auto* scenes = dynamic_cast<SceneManager*>(app.GetWorld())) return *scenes;
+  auto scenes = std::make_unique<SceneManager>(app);
+  SceneManager& ref = *scenes;
+  app.SetWorld(std::move(scenes));
+  return ref;
+}
 
 SceneManager::SceneManager(Application& app)
     : app_(app),
@@ -57,6 +67,36 @@ void SceneManager::DontDestroyOnLoad(GameObject& object) {
   }
   if (&root->scene() == persistent_.get()) return;
   root->scene().MoveSubtree(*root, *persistent_);
+}
+
+
+void SceneManager::RunPendingStarts() {
+  ForEachScene([](Scene& s) { s.RunPendingStarts(); });
+}
+
+void SceneManager::RunFixedUpdate() {
+  ForEachScene([](Scene& s) { s.RunFixedUpdate(); });
+}
+
+void SceneManager::RunUpdate() {
+  ForEachScene([](Scene& s) { s.RunUpdate(); });
+}
+
+void SceneManager::RunLateUpdate() {
+  ForEachScene([](Scene& s) { s.RunLateUpdate(); });
+}
+
+void SceneManager::EndFrame(double time) {
+  ForEachScene([time](Scene& s) { s.ProcessDestroyQueue(time); });
+  ProcessPendingLoad();
+}
+
+void SceneManager::ApplicationFocus(bool focused) {
+  ForEachScene([focused](Scene& s) { s.Broadcast([focused](Component& c) { c.OnApplicationFocus(focused); }); });
+}
+
+void SceneManager::ApplicationQuit() {
+  ForEachScene([](Scene& s) { s.Broadcast([](Component& c) { c.OnApplicationQuit(); }); });
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/loop/World.h"
 #include "engine/object/Scene.h"
 
 namespace engine {
@@ -14,8 +15,12 @@ class Application;
 
 // The loaded scenes: one active scene (by build index) and the scene of objects that survive
 // loads. Loads requested during a frame happen at its end; the old scene is torn down first.
-class SceneManager {
+// It is the world the application's frame loop drives.
+class SceneManager : public World {
  public:
+  // The application's scenes, made (empty, with no build list) on first use.
+  static SceneManager& Of(Application& app);
+
   // Fills a freshly created scene; false when the scene could not be built (it stays empty).
   using SceneBuilder = std::function<bool(Scene&)>;
   struct BuildEntry {
@@ -24,7 +29,7 @@ class SceneManager {
   };
 
   explicit SceneManager(Application& app);
-  ~SceneManager();
+  ~SceneManager() override;
 
   void SetBuildList(std::vector<BuildEntry> scenes) { buildList_ = std::move(scenes); }
   int SceneCountInBuild() const { return static_cast<int>(buildList_.size()); }
@@ -54,6 +59,14 @@ class SceneManager {
     f(*persistent_);
     f(*active_);
   }
+
+  void RunPendingStarts() override;
+  void RunFixedUpdate() override;
+  void RunUpdate() override;
+  void RunLateUpdate() override;
+  void EndFrame(double time) override;
+  void ApplicationFocus(bool focused) override;
+  void ApplicationQuit() override;
 
  private:
   Application& app_;

@@ -3,6 +3,7 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/loop/Application.h"
 #include "engine/object/Scene.h"
+#include "engine/object/SceneManager.h"
 
 namespace engine {
 
@@ -28,7 +29,7 @@ std::optional<RaycastHit2D> Raycast(Scene& scene, Vector2 origin, Vector2 direct
 std::optional<RaycastHit2D> Raycast(Application& app, Vector2 origin, Vector2 direction, float distance,
                                     uint32_t layerMask) {
   std::optional<RaycastHit2D> nearest;
-  app.Scenes().ForEachScene([&](Scene& scene) {
+  SceneManager::Of(app).ForEachScene([&](Scene& scene) {
     std::optional<RaycastHit2D> hit = Raycast(scene, origin, direction, distance, layerMask);
     if (hit && (!nearest || hit->distance < nearest->distance)) nearest = hit;
   });
@@ -42,7 +43,7 @@ Collider2D* OverlapPoint(Scene& scene, Vector2 point, uint32_t layerMask) {
 
 Collider2D* OverlapPoint(Application& app, Vector2 point, uint32_t layerMask) {
   Collider2D* oldest = nullptr;
-  app.Scenes().ForEachScene([&](Scene& scene) {
+  SceneManager::Of(app).ForEachScene([&](Scene& scene) {
     Collider2D* found = OverlapPoint(scene, point, layerMask);
     if (found != nullptr && (oldest == nullptr || found->InstanceId() < oldest->InstanceId())) oldest = found;
   });

@@ -12,6 +12,8 @@
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Physics2D.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/assets/Resources.h"
+#include "engine/object/SceneManager.h"
 
 namespace engine {
 
@@ -389,7 +391,7 @@ Collider2D* PhysicsWorld::OverlapPoint(Vector2 point, uint32_t layerMask) {
 // ---------------------------------------------------------------------------------------------
 
 PhysicsSystem::PhysicsSystem(Application& app) : app_(&app) {
-  Resources& assets = app.Assets();
+  Resources& assets = Resources::Of(app);
   if (assets.Exists("settings")) {
     std::shared_ptr<const nlohmann::json> settings = assets.LoadJson("settings");
     if (settings != nullptr && settings->is_object()) {
@@ -447,7 +449,7 @@ void PhysicsSystem::SetIterations(int velocity, int position) {
 
 bool PhysicsSystem::IsCurrent(const PhysicsWorld& world) const {
   if (world.stale_) return false;
-  SceneManager& scenes = app_->Scenes();
+  SceneManager& scenes = SceneManager::Of(*app_);
   for (Scene* s : {&scenes.Persistent(), &scenes.Active()}) {
     if (world.scene_ == s) return FindWorld(*s) == &world;
   }
@@ -479,7 +481,7 @@ void PhysicsSystem::SyncTransforms() {
 void PhysicsSystem::OnFixedStep(Application& app) {
   float dt = app.time().fixedDeltaTime;
   MigrateMembers();
-  app.Scenes().ForEachScene([&](Scene& scene) {
+  SceneManager::Of(app).ForEachScene([&](Scene& scene) {
     if (PhysicsWorld* world = FindWorld(scene)) world->Step(dt);
   });
 }

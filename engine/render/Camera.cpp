@@ -4,6 +4,7 @@
 #include "engine/loop/Application.h"
 #include "engine/object/Transform.h"
 #include "engine/render/Renderer2D.h"
+#include "engine/object/SceneManager.h"
 
 namespace engine {
 
@@ -58,7 +59,7 @@ Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
 Camera* Camera::Main(Application& app) {
   Camera* first = nullptr;
   Camera* tagged = nullptr;
-  app.Scenes().ForEachScene([&](Scene& scene) {
+  SceneManager::Of(app).ForEachScene([&](Scene& scene) {
     for (Camera* c : scene.FindObjectsOfType<Camera>()) {
       if (!c->IsActiveAndEnabled()) continue;
       if (first == nullptr) first = c;

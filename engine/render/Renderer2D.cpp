@@ -11,10 +11,12 @@
 #include "engine/render/Camera.h"
 #include "engine/render/RenderContext.h"
 #include "engine/render/Renderable.h"
+#include "engine/assets/Resources.h"
+#include "engine/object/SceneManager.h"
 
 namespace engine {
 
-Renderer2D::Renderer2D(Application& app) : app_(app), sprites_(app.Assets()) {}
+Renderer2D::Renderer2D(Application& app) : app_(app), sprites_(Resources::Of(app)) {}
 
 Renderer2D& Renderer2D::Of(Application& app) {
   if (Renderer2D* existing = app.GetSystem<Renderer2D>()) return *existing;
@@ -37,7 +39,7 @@ void Renderer2D::Draw(SDL_Renderer* renderer, int width, int height) {
   SDL_RenderClear(renderer);
 
   std::vector<Renderable*> world, interface;
-  app_.Scenes().ForEachScene([&](Scene& scene) {
+  SceneManager::Of(app_).ForEachScene([&](Scene& scene) {
     for (Renderable* r : scene.FindObjectsOfType<Renderable>()) {
       if (!r->IsActiveAndEnabled()) continue;
       (r->RenderSpace() == Renderable::Space::World ? world : interface).push_back(r);

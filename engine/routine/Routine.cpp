@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "engine/log/Log.h"
-#include "engine/loop/Time.h"
 
 namespace engine {
 
@@ -36,7 +35,7 @@ namespace Wait {
 
 void Seconds::await_suspend(Routine::Handle h) const {
   auto& p = h.promise();
-  const Time& t = p.scheduler->time();
+  const RoutineClock& t = p.scheduler->time();
   p.wait = RoutineWait::Seconds;
   p.until = t.time + seconds;
   p.frame = t.frameCount;
@@ -44,7 +43,7 @@ void Seconds::await_suspend(Routine::Handle h) const {
 
 void RealSeconds::await_suspend(Routine::Handle h) const {
   auto& p = h.promise();
-  const Time& t = p.scheduler->time();
+  const RoutineClock& t = p.scheduler->time();
   p.wait = RoutineWait::RealSeconds;
   p.until = t.realtimeSinceStartup + seconds;
   p.frame = t.frameCount;
@@ -69,8 +68,6 @@ void Until::await_suspend(Routine::Handle h) {
 }
 
 }  // namespace Wait
-
-RoutineScheduler::RoutineScheduler(const Time& time) : time_(time) {}
 
 RoutineScheduler::~RoutineScheduler() {
   for (auto& e : entries_) e.handle.destroy();

@@ -9,7 +9,6 @@ namespace engine {
 
 class Component;
 class RoutineScheduler;
-struct Time;
 
 struct RoutineHandle {
   uint64_t id = 0;
@@ -103,11 +102,19 @@ struct Until {
 
 }  // namespace Wait
 
+// What routines read of the frame loop's clock, handed over by the loop at the start of each
+// frame: the frame number and the two clocks a wait can be measured in.
+struct RoutineClock {
+  int64_t frameCount = 0;
+  double time = 0.0;                  // scaled seconds
+  double realtimeSinceStartup = 0.0;  // unscaled, the backend's clock
+};
+
 // Runs the routines of all components. A routine belongs to the component that started it and is
 // ended (its frame destroyed) when that component is destroyed or its object deactivated.
 class RoutineScheduler {
  public:
-  explicit RoutineScheduler(const Time& time);
+  RoutineScheduler() = default;
   ~RoutineScheduler();
   RoutineScheduler(const RoutineScheduler&) = delete;
   RoutineScheduler& operator=(const RoutineScheduler&) = delete;
@@ -126,7 +133,8 @@ class RoutineScheduler {
   // Marks a routine waiting on outside work as ready; it resumes in the next frame pass.
   void Wake(uint64_t id);
 
-  const Time& time() const { return time_; }
+  void SetClock(const RoutineClock& clock) { time_ = clock; }
+  const RoutineClock& time() const { return time_; }
   bool InEndOfFramePass() const { return inEndPass_; }
 
  private:
@@ -139,7 +147,7 @@ class RoutineScheduler {
   void Resume(std::size_t index);
   void Cleanup();
 
-  const Time& time_;
+  RoutineClock time_;
   std::vector<Entry> entries_;
   uint64_t nextId_ = 1;
   uint64_t running_ = 0;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/log/Log.h"
+#include "engine/loop/Application.h"
 #include "engine/loop/Time.h"
 #include "engine/math/Mathf.h"
 #include "engine/math/Random.h"
@@ -16,6 +17,13 @@
 #include "engine/object/Transform.h"
 
 namespace engine {
+
+TweenSystem& TweenSystem::Of(Application& app) {
+  if (TweenSystem* existing = app.GetSystem<TweenSystem>()) return *existing;
+  return app.AddSystem(std::make_unique<TweenSystem>(app.random()));
+}
+
+void TweenSystem::OnAnimate(Application& app) { Update(app.time()); }
 
 namespace detail {
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/loop/FrameSystem.h"
 #include "engine/math/Vector3.h"
 #include "engine/tween/Ease.h"
 
@@ -32,7 +33,7 @@ class IAlphaTarget {
 
 // A handle to one running tween, returned by the TweenSystem so settings can be chained:
 //
-//   app.Tweens().Move(transform, {1, 2, 0}, 0.3f).SetEase(Ease::InBack).SetDelay(0.1f);
+//   TweenSystem::Of(app).Move(transform, {1, 2, 0}, 0.3f).SetEase(Ease::InBack).SetDelay(0.1f);
 //
 // A plain value (an id and the system): copy it, keep it, use it after the tween ended or its
 // target died, even after the application is gone. Then every call does nothing.
@@ -67,17 +68,19 @@ class Tween {
   uint64_t id_ = 0;
 };
 
-// Runs every tween once per frame. The application owns one (Application::Tweens()) and
+// Runs every tween once per frame. The application owns one (TweenSystem::Of(app)) and
 // advances it in the update phase, after Update and the routines.
 //
 // Each tween is bound to a target object and dies silently with it: no value written, no
 // callback. New tweens on a target run alongside earlier ones (the later one wins where they
 // write the same value); KillTweensOf clears a target first when that is not wanted.
-class TweenSystem {
+class TweenSystem : public FrameSystem {
  public:
+  static TweenSystem& Of(Application& app);
+
   // Shakes draw their directions from `random`, the run's seeded generator, so runs repeat.
   explicit TweenSystem(Random& random);
-  ~TweenSystem();
+  ~TweenSystem() override;
   TweenSystem(const TweenSystem&) = delete;
   TweenSystem& operator=(const TweenSystem&) = delete;
 
@@ -110,6 +113,7 @@ class TweenSystem {
   // One frame: scaled tweens advance by time.deltaTime, unscaled ones by unscaledDeltaTime.
   // Tweens created during the pass (by a callback) first move in the next frame.
   void Update(const Time& time);
+  void OnAnimate(Application& app) override;
 
  private:
   friend class Tween;

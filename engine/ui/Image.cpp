@@ -9,6 +9,7 @@
 #include "engine/render/Renderer2D.h"
 #include "engine/render/SpriteLibrary.h"
 #include "engine/ui/Canvas.h"
+#include "engine/assets/Resources.h"
 
 namespace engine {
 
@@ -108,7 +109,7 @@ bool Image::SetNativeSize() {
   if (Renderer2D* renderer = app().GetSystem<Renderer2D>()) {
     pixels = renderer->Sprites().Get(sprite);
   } else {
-    own.emplace(app().Assets());
+    own.emplace(Resources::Of(app()));
     pixels = own->Get(sprite);
   }
   if (pixels == nullptr || pixels->pixelsPerUnit <= 0.0f) return false;

@@ -7,6 +7,7 @@
 #include "engine/object/GameObject.h"
 #include "engine/object/Transform.h"
 #include "engine/ui/Canvas.h"
+#include "engine/object/Scene.h"
 
 namespace engine {
 

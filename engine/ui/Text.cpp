@@ -10,6 +10,7 @@
 #include "engine/object/Scene.h"
 #include "engine/render/Renderer2D.h"
 #include "engine/ui/WorldText.h"
+#include "engine/object/SceneManager.h"
 
 namespace engine {
 
@@ -86,7 +87,7 @@ void WatchTextTextures(Application& app) {
   app.OnDestroyed([&app] { watched.erase(&app); });
   Application* owner = &app;
   renderer->OnRendererReleased([owner](SDL_Renderer* gone) {
-    owner->Scenes().ForEachScene([gone](Scene& scene) {
+    SceneManager::Of(*owner).ForEachScene([gone](Scene& scene) {
       for (Text* t : scene.FindObjectsOfType<Text>(true)) t->ReleaseTexture(gone);
       for (WorldText* t : scene.FindObjectsOfType<WorldText>(true)) t->ReleaseTexture(gone);
     });

@@ -10,6 +10,7 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UIElement.h"
+#include "engine/object/SceneManager.h"
 
 namespace engine {
 
@@ -55,7 +56,7 @@ void UIEventSystem::Handle(const AppEvent& e) {
 std::vector<Canvas*> UIEventSystem::Canvases() const {
   std::vector<Canvas*> canvases;
   // The same order the renderer draws in: scene by scene, creation order, then a stable sort.
-  app_.Scenes().ForEachScene([&](Scene& scene) {
+  SceneManager::Of(app_).ForEachScene([&](Scene& scene) {
     for (Canvas* c : scene.FindObjectsOfType<Canvas>()) {
       if (c->IsActiveAndEnabled()) canvases.push_back(c);
     }

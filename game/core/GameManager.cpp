@@ -6,6 +6,7 @@
 #include "game/core/EventDispatcher.h"
 #include "game/core/GameHost.h"
 #include "game/core/IPlayerPrefs.h"
+#include "engine/object/SceneManager.h"
 
 void GameManager::Reflect(engine::Reflector& r) { r.Field("managers", managers); }
 
@@ -24,7 +25,7 @@ void GameManager::OnApplicationQuit() { IPlayerPrefs::Save(); }
 GameManager* GameManager::Instance() {
   if (!instance) {
     engine::Application* app = GameHost::App();
-    GameManager* found = app != nullptr ? app->Scenes().FindObjectOfType<GameManager>() : nullptr;
+    GameManager* found = app != nullptr ? engine::SceneManager::Of(*app).FindObjectOfType<GameManager>() : nullptr;
     if (found == nullptr) {
       engine::Log::Error("GameManager: the loaded scene has no controller");
       return nullptr;
@@ -90,7 +91,7 @@ void GameManager::Lose() {
 
 void GameManager::Reload() {
   gameState = GameState::None;
-  app().Scenes().ReloadActive();
+  engine::SceneManager::Of(app()).ReloadActive();
 }
 
 void GameManager::SendEvent(EventKey eventName, const std::any& data) {

@@ -37,7 +37,7 @@ GameResource* GameResource::Instance() {
     engine::Log::Error("GameResource: the game is not running in an application");
     return nullptr;
   }
-  std::shared_ptr<const nlohmann::json> document = app->Assets().LoadJson("GameResource");
+  std::shared_ptr<const nlohmann::json> document = engine::Resources::Of(*app).LoadJson("GameResource");
   if (!document) return nullptr;
   auto loaded = std::make_unique<GameResource>();
   std::vector<engine::PendingRef> refs;

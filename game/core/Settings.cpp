@@ -1,8 +1,10 @@
 #include "game/core/Settings.h"
 
+#include "engine/loop/Application.h"
+#include "engine/platform/Platform.h"
 #include "game/core/EventDispatcher.h"
+#include "game/core/GameHost.h"
 #include "game/core/IPlayerPrefs.h"
-#include "game/feedback/Vibration.h"
 
 int32_t Settings::Coin() { return IPlayerPrefs::GetInt(COIN, 0); }
 
@@ -46,5 +48,8 @@ bool Settings::Vibrate() { return IPlayerPrefs::GetBool(VIBRATE_KEY, true); }
 void Settings::SetVibrate(bool value) { IPlayerPrefs::SetBool(VIBRATE_KEY, value); }
 
 void Settings::PopVibrate() {
-  if (Vibrate()) Vibration::VibratePop();
+  // The switch is the settings' own; the pulse goes straight to the platform's vibrator, as the
+  // haptics facade's pop does.
+  engine::Application* app = GameHost::App();
+  if (Vibrate() && app != nullptr) engine::Platform::Of(*app).Vibrate(POP_VIBRATE_MILLISECONDS);
 }

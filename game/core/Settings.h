@@ -51,6 +51,8 @@ class Settings {
   static bool Vibrate();
   static void SetVibrate(bool value);
   // The short pulse of a goal, when the vibration switch is on.
+  // The short pulse of a goal, when vibration is on.
+  static constexpr int POP_VIBRATE_MILLISECONDS = 50;
   static void PopVibrate();
 
   // The in-memory choices as at process start.

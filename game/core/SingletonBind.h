@@ -4,6 +4,7 @@
 #include "engine/loop/Application.h"
 #include "game/core/GameHost.h"
 #include "game/core/SingletonMono.h"
+#include "engine/object/SceneManager.h"
 
 // A SingletonMono that is looked up in the loaded scene when none is stored.
 template <class T>
@@ -12,7 +13,7 @@ class SingletonBind : public SingletonMono<T> {
   static T* Instance() {
     if (!SingletonMono<T>::instance_) {
       engine::Application* app = GameHost::App();
-      T* found = app != nullptr ? app->Scenes().template FindObjectOfType<T>() : nullptr;
+      T* found = app != nullptr ? engine::SceneManager::Of(*app).template FindObjectOfType<T>() : nullptr;
       if (found == nullptr) {
         engine::Log::Error("[Singleton] Class {0} must be added to scene before run!", T::kTypeName);
         return nullptr;

@@ -27,7 +27,7 @@ SoundManager* SoundManager::Instance() {
   cached.reset();
   engine::Application* app = GameHost::App();
   if (app == nullptr) return nullptr;
-  auto document = app->Assets().LoadJson("SoundManager");
+  auto document = engine::Resources::Of(*app).LoadJson("SoundManager");
   if (!document) return nullptr;
   auto loaded = std::make_unique<SoundManager>();
   std::vector<engine::PendingRef> refs;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/core/Settings.h"
+
 // The phone's vibrator. On desktop the platform's recording vibrator takes the calls and
 // nothing moves.
 class Vibration {
@@ -17,7 +19,7 @@ class Vibration {
   static void Vibrate(const std::vector<int64_t>& pattern, int repeat);
   // Desktops have no motor to pulse by default.
   static void Vibrate() {}
-  static void VibratePop() { Vibrate(50); }
+  static void VibratePop() { Vibrate(Settings::POP_VIBRATE_MILLISECONDS); }
   static void VibratePeek() { Vibrate(100); }
   static void VibrateNope() { Vibrate({0, 50, 50, 50}, -1); }
   static void Cancel();

@@ -9,6 +9,7 @@
 #include "engine/loop/Application.h"
 #include "engine/object/Transform.h"
 #include "game/frames/StackUI.h"
+#include "engine/tween/TweenSystem.h"
 
 namespace {
 
@@ -61,14 +62,14 @@ void NotificationPopup::Show(const std::any& data) {
     engine::Transform& rising = title->transform();
     engine::Ref<NotificationPopup> self(this);
     // Real time: a notice must go away even over a paused game.
-    app().Tweens()
+    engine::TweenSystem::Of(app())
         .LocalMove(rising, rising.LocalPosition() + engine::Vector3{0.0f, h, 0.0f}, time)
         .SetEase(ease)
         .SetUnscaled()
         .OnComplete([self] {
           if (self && !self->gameObject().IsPendingDestroy()) self->OnCloseButtonClicked();
         });
-    app().Tweens().Fade(*title, 0.0f, kFadeSeconds).SetDelay(std::max(0.0f, time - kFadeSeconds)).SetUnscaled();
+    engine::TweenSystem::Of(app()).Fade(*title, 0.0f, kFadeSeconds).SetDelay(std::max(0.0f, time - kFadeSeconds)).SetUnscaled();
   }
   MonoFrame::Show(data);
 }

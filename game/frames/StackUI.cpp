@@ -5,11 +5,13 @@
 #include "engine/loop/Application.h"
 #include "engine/object/Scene.h"
 #include "game/core/GameHost.h"
+#include "engine/assets/Resources.h"
+#include "engine/object/SceneManager.h"
 
 StackUI* StackUI::Instance() {
   if (!instance) {
     engine::Application* app = GameHost::App();
-    instance = app != nullptr ? app->Scenes().FindObjectOfType<StackUI>() : nullptr;
+    instance = app != nullptr ? engine::SceneManager::Of(*app).FindObjectOfType<StackUI>() : nullptr;
   }
   return instance.Get();
 }
@@ -39,7 +41,7 @@ void StackUI::Show(MonoFrame& frame, const std::any& data, bool dismissCurrent, 
 
 engine::GameObject* StackUI::Make(std::string_view frameClass) {
   std::string path = TemplatePath(frameClass);
-  if (!app().Assets().Exists(path)) return nullptr;
+  if (!engine::Resources::Of(app()).Exists(path)) return nullptr;
   return engine::Instantiate(app(), path, &transform());
 }
 

@@ -6,11 +6,12 @@
 #include "engine/loop/Application.h"
 #include "engine/ui/Canvas.h"
 #include "game/core/GameHost.h"
+#include "engine/object/SceneManager.h"
 
 Tooltip* Tooltip::Instance() {
   if (!instance) {
     engine::Application* app = GameHost::App();
-    instance = app != nullptr ? app->Scenes().FindObjectOfType<Tooltip>() : nullptr;
+    instance = app != nullptr ? engine::SceneManager::Of(*app).FindObjectOfType<Tooltip>() : nullptr;
   }
   return instance.Get();
 }

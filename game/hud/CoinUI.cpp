@@ -7,6 +7,7 @@
 #include "engine/object/Transform.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/Settings.h"
+#include "engine/tween/TweenSystem.h"
 
 void CoinUI::Reflect(engine::Reflector& r) { r.Field("coinText", coinText); }
 
@@ -33,7 +34,7 @@ void CoinUI::NotSpend() {
   // A refusal during a shake starts over from rest instead of shaking around a displaced point.
   StopShake();
   engine::Ref<CoinUI> self(this);
-  shake_ = app().Tweens().ShakePosition(transform(), 0.5f, 15.0f, 10, 90.0f, true).OnComplete([self] {
+  shake_ = engine::TweenSystem::Of(app()).ShakePosition(transform(), 0.5f, 15.0f, 10, 90.0f, true).OnComplete([self] {
     if (self) self->transform().SetLocalPosition(self->firstPos);
   });
 }

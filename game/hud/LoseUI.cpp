@@ -7,6 +7,7 @@
 #include "game/match/Game.h"
 #include "game/core/Settings.h"
 #include "game/frames/NotificationPopup.h"
+#include "engine/object/SceneManager.h"
 
 void LoseUI::Reflect(engine::Reflector& r) {
   MonoFrame::Reflect(r);
@@ -20,7 +21,7 @@ void LoseUI::OnClick() {
   OnCloseButtonClicked();
 }
 
-void LoseUI::Home() { app().Scenes().LoadScene(0); }
+void LoseUI::Home() { engine::SceneManager::Of(app()).LoadScene(0); }
 
 void LoseUI::OnRevive() {
   if (!Media::RewardedLoaded()) {

@@ -10,6 +10,8 @@
 #include "game/core/Settings.h"
 #include "game/match/SubGame.h"
 #include "game/feedback/SoundManager.h"
+#include "engine/object/SceneManager.h"
+#include "engine/tween/TweenSystem.h"
 
 int32_t WinUI::Review(int32_t p1Score, int32_t p2Score) { return std::clamp(p1Score - p2Score, 1, 3); }
 
@@ -44,7 +46,7 @@ engine::Routine WinUI::RevealStars() {
     if (static_cast<std::size_t>(i) >= stars.size() || !stars[static_cast<std::size_t>(i)]) continue;
     engine::Image& star = *stars[static_cast<std::size_t>(i)];
     star.gameObject().SetActive(true);
-    app().Tweens().LocalScale(star.transform(), engine::Vector3::One(), 0.2f).SetEase(engine::Ease::InBack);
+    engine::TweenSystem::Of(app()).LocalScale(star.transform(), engine::Vector3::One(), 0.2f).SetEase(engine::Ease::InBack);
     if (SoundManager* sounds = SoundManager::Instance()) sounds->PlayStar(i);
   }
 }
@@ -54,4 +56,4 @@ void WinUI::OnClick() {
   OnCloseButtonClicked();
 }
 
-void WinUI::Home() { app().Scenes().LoadScene(0); }
+void WinUI::Home() { engine::SceneManager::Of(app()).LoadScene(0); }

@@ -112,5 +112,5 @@ void Ball::PlaceAt(engine::Vector3 position, bool stop) {
 
 void Ball::Pop() {
   transform().SetLocalScale(engine::Vector3::One() * 1.5f);
-  app().Tweens().LocalScale(transform(), firstScale, 0.3f);
+  engine::TweenSystem::Of(app()).LocalScale(transform(), firstScale, 0.3f);
 }

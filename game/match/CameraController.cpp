@@ -29,7 +29,7 @@ void CameraController::Shark(float sharkLeght) {
   if (!camera) return;
   engine::Ref<engine::Camera> target = camera;
   engine::Vector3 rest = firstPos;
-  app().Tweens().ShakePosition(camera->transform(), 0.1f, sharkLeght, 10, 90.0f, true).OnComplete([target, rest] {
+  engine::TweenSystem::Of(app()).ShakePosition(camera->transform(), 0.1f, sharkLeght, 10, 90.0f, true).OnComplete([target, rest] {
     if (target) target->transform().SetLocalPosition(rest);
   });
 }

@@ -30,7 +30,7 @@ void CenterTakeHit::OnCollisionEnter2D(const engine::Collision2D& collision) {
   Show();
   if (!hpView) return;
   engine::Ref<engine::WorldText> view = hpView;
-  app().Tweens().LocalScale(hpView->transform(), engine::Vector3::One() * 1.5f, 0.1f).OnComplete([view] {
+  engine::TweenSystem::Of(app()).LocalScale(hpView->transform(), engine::Vector3::One() * 1.5f, 0.1f).OnComplete([view] {
     if (view) view->transform().SetLocalScale(engine::Vector3::One());
   });
 }

@@ -1,5 +1,6 @@
 #include "game/match/FillToScreen.h"
 
+#include "engine/object/Transform.h"
 #include "engine/assets/Reflect.h"
 #include "engine/loop/Application.h"
 

@@ -29,8 +29,8 @@ void TrapHole::OnTriggerExit2D(engine::Collider2D& other) {
   if (!disable) {
     engine::Ref<TrapHole> self = this;
     float full = firstScale.x;
-    app().Tweens().LocalScale(transform(), engine::Vector3::One() * (0.75f * full), 0.1f).OnComplete([self, full] {
-      if (self) self->app().Tweens().LocalScale(self->transform(), engine::Vector3::One() * full, 0.1f);
+    engine::TweenSystem::Of(app()).LocalScale(transform(), engine::Vector3::One() * (0.75f * full), 0.1f).OnComplete([self, full] {
+      if (self) engine::TweenSystem::Of(self->app()).LocalScale(self->transform(), engine::Vector3::One() * full, 0.1f);
     });
   }
   disable = false;

@@ -1,5 +1,6 @@
 #include "game/match/TrapMove.h"
 
+#include "engine/object/Transform.h"
 #include "engine/assets/Reflect.h"
 #include "engine/loop/Application.h"
 #include "engine/physics/LayerMask.h"

@@ -4,6 +4,7 @@
 #include "engine/loop/Application.h"
 #include "game/match/Game.h"
 #include "game/core/GameManager.h"
+#include "engine/object/SceneManager.h"
 
 void PausePopup::Reflect(engine::Reflector& r) {
   MonoFrame::Reflect(r);
@@ -28,6 +29,6 @@ void PausePopup::Home() {
   if (GameManager* manager = GameManager::Instance()) {
     manager->Reload();
   } else {
-    app().Scenes().LoadScene(0);
+    engine::SceneManager::Of(app()).LoadScene(0);
   }
 }

@@ -14,7 +14,7 @@ void RateMePopup::Reflect(engine::Reflector& r) {
 }
 
 std::string RateMePopup::StoreLink(engine::Application& app) {
-  std::shared_ptr<const nlohmann::json> settings = app.Assets().LoadJson("settings");
+  std::shared_ptr<const nlohmann::json> settings = engine::Resources::Of(app).LoadJson("settings");
   if (!settings || !settings->is_object()) return {};
   auto store = settings->find("store");
   if (store == settings->end() || !store->is_object()) return {};

@@ -12,6 +12,8 @@
 #include "engine/physics/Collision2D.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/core/GameResource.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Resources.h"
 
 std::string HitEffect::Effect() {
   const GameResource* resource = GameResource::Instance();
@@ -29,7 +31,7 @@ engine::GameObject* HitEffect::Spawn(engine::Component& owner, engine::Vector2 p
   std::string effect = Effect();
   if (effect.empty()) return nullptr;
   engine::Application& app = owner.app();
-  engine::GameObject* burst = engine::Instantiate(app.Assets(), app.Registry(), effect, nullptr, owner.scene());
+  engine::GameObject* burst = engine::Instantiate(engine::Resources::Of(app), engine::ComponentRegistry::Of(app), effect, nullptr, owner.scene());
   if (burst == nullptr) return nullptr;
 
   engine::Transform& place = burst->transform();

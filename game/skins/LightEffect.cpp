@@ -32,7 +32,7 @@ void LightEffect::OnCollisionEnter2D(const engine::Collision2D& collision) {
 void LightEffect::Flash() {
   if (!light) return;
   engine::Ref<engine::SpriteRenderer> glow = light;
-  app().Tweens().Fade(*light, 1.0f, kFlashIn).OnComplete([glow] {
-    if (glow) glow->app().Tweens().Fade(*glow, 0.0f, kFlashOut);
+  engine::TweenSystem::Of(app()).Fade(*light, 1.0f, kFlashIn).OnComplete([glow] {
+    if (glow) engine::TweenSystem::Of(glow->app()).Fade(*glow, 0.0f, kFlashOut);
   });
 }

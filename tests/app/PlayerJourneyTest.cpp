@@ -25,6 +25,9 @@
 #include "support/GameTestSupport.h"
 #include "support/ScratchFolder.h"
 #include "support/UiTestSupport.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Resources.h"
+#include "engine/object/SceneManager.h"
 
 namespace {
 
@@ -39,8 +42,8 @@ struct PlayerJourney : ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(g.app->OpenPrefs(profile.path()));
-    ASSERT_TRUE(engine::LoadBuildList(g.app->Scenes(), g.app->Assets(), g.app->Registry()));
-    ASSERT_TRUE(g.app->Scenes().LoadSceneNow(0));
+    ASSERT_TRUE(engine::LoadBuildList(engine::SceneManager::Of(*g.app), engine::Resources::Of(*g.app), engine::ComponentRegistry::Of(*g.app)));
+    ASSERT_TRUE(engine::SceneManager::Of(*g.app).LoadSceneNow(0));
     g.app->AddSystem(std::make_unique<AutoPilot>());
     g.Frames(2);
   }

@@ -14,6 +14,8 @@
 #include "game/match/Game.h"
 #include "game/core/GameResource.h"
 #include "game/match/Ball.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/object/SceneManager.h"
 
 namespace {
 
@@ -28,9 +30,9 @@ struct PlayedRun {
 PlayedRun Play(Settings::GameMode mode, Settings::Difficulty difficulty, int matches, uint64_t seed) {
   engine::Application app(std::make_unique<engine::HeadlessBackend>(), seed);
   InstallGame(app);
-  if (auto root = engine::Resources::FindAssetsRoot()) app.SetAssetsRoot(*root);
-  engine::LoadBuildList(app.Scenes(), app.Assets(), app.Registry());
-  app.Scenes().LoadSceneNow(0);
+  if (auto root = engine::Resources::FindAssetsRoot()) engine::Resources::Of(app).SetRoot(*root);
+  engine::LoadBuildList(engine::SceneManager::Of(app), engine::Resources::Of(app), engine::ComponentRegistry::Of(app));
+  engine::SceneManager::Of(app).LoadSceneNow(0);
   app.AddSystem(std::make_unique<AutoPilot>());
   ScenarioRunner::Plan plan;
   plan.mode = mode;

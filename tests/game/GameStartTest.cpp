@@ -8,12 +8,15 @@
 #include "game/frames/StackUI.h"
 #include "support/GameTestSupport.h"
 #include "support/ScratchFolder.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Resources.h"
+#include "engine/object/SceneManager.h"
 
 namespace {
 
 // The game scene as the program starts it: build list, scene 0, a few frames.
 bool StartGameScene(engine::Application& app) {
-  return engine::LoadBuildList(app.Scenes(), app.Assets(), app.Registry()) && app.Scenes().LoadSceneNow(0);
+  return engine::LoadBuildList(engine::SceneManager::Of(app), engine::Resources::Of(app), engine::ComponentRegistry::Of(app)) && engine::SceneManager::Of(app).LoadSceneNow(0);
 }
 
 TEST(GameStart, AFreshProfileEndsWithTheStarterSkinsInUseAndOwned) {

@@ -8,6 +8,7 @@
 #include "engine/loop/HeadlessBackend.h"
 #include "engine/object/Component.h"
 #include "engine/object/Scene.h"
+#include "engine/object/SceneManager.h"
 
 namespace enginetest {
 
@@ -18,7 +19,7 @@ struct HeadlessApp {
     backend = owned.get();
     app = std::make_unique<engine::Application>(std::move(owned), seed);
   }
-  engine::Scene& scene() { return app->Scenes().Active(); }
+  engine::Scene& scene() { return engine::SceneManager::Of(*app).Active(); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) app->Step();
   }

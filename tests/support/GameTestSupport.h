@@ -16,7 +16,7 @@ namespace gametest {
 struct GameApp : enginetest::HeadlessApp {
   GameApp() {
     InstallGame(*app);
-    if (auto root = engine::Resources::FindAssetsRoot()) app->SetAssetsRoot(*root);
+    if (auto root = engine::Resources::FindAssetsRoot()) engine::Resources::Of(*app).SetRoot(*root);
   }
 };
 

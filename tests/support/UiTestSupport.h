@@ -12,6 +12,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UIEventSystem.h"
 #include "support/EngineTestSupport.h"
+#include "engine/object/SceneManager.h"
 
 namespace gametest {
 
@@ -51,7 +52,7 @@ inline bool Tap(enginetest::HeadlessApp& h, const engine::GameObject* object, in
 // The object at `path` from the scene's root objects ("Canvas/MenuPopup/Panel/Play"), or
 // nullptr.
 inline engine::GameObject* Find(enginetest::HeadlessApp& h, std::string_view path) {
-  return h.app->Scenes().Active().Find(path);
+  return engine::SceneManager::Of(*h.app).Active().Find(path);
 }
 
 // The string a label shows, or "<missing>" so a failed lookup reads plainly in a message.

@@ -11,6 +11,7 @@
 #include "engine/loop/Application.h"
 #include "engine/loop/HeadlessBackend.h"
 #include "engine/object/Scene.h"
+#include "engine/object/SceneManager.h"
 
 namespace engine {
 namespace {
@@ -78,7 +79,7 @@ class InstantiateTest : public ::testing::Test {
     registry.Register<Turret>();
     registry.Register<Gun>();
   }
-  Scene& scene() { return app.Scenes().Active(); }
+  Scene& scene() { return engine::SceneManager::Of(app).Active(); }
   GameObject* FromJson(const std::string& text, std::string_view name = "inline.json") {
     return InstantiateFromJson(registry, json::parse(text), nullptr, scene(), name);
   }
@@ -154,13 +155,13 @@ TEST_F(InstantiateTest, AppliesObjectMembers) {
 }
 
 TEST_F(InstantiateTest, UnderAParentInAnotherScene) {
-  GameObject& keeper = app.Scenes().Persistent().CreateObject("Keeper");
+  GameObject& keeper = engine::SceneManager::Of(app).Persistent().CreateObject("Keeper");
   keeper.transform().SetLocalPosition({10, 0, 0});
 
   GameObject* turret = Instantiate(resources, registry, "Turret", &keeper.transform(), scene());
 
   ASSERT_NE(turret, nullptr);
-  EXPECT_EQ(&turret->scene(), &app.Scenes().Persistent());
+  EXPECT_EQ(&turret->scene(), &engine::SceneManager::Of(app).Persistent());
   EXPECT_EQ(turret->ParentObject(), &keeper);
   EXPECT_EQ(turret->transform().Position(), Vector3(11, 2, 0));
   // Hooks are held back in the parent's scene too.

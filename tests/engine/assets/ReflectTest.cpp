@@ -12,6 +12,7 @@
 #include "engine/loop/Application.h"
 #include "engine/loop/HeadlessBackend.h"
 #include "engine/object/Scene.h"
+#include "engine/object/SceneManager.h"
 
 namespace engine {
 namespace {
@@ -107,7 +108,7 @@ class Menu : public Component {
 class ReflectTest : public ::testing::Test {
  protected:
   Settings& Fresh() { return scene().CreateObject("Holder").AddComponent<Settings>(); }
-  Scene& scene() { return app.Scenes().Active(); }
+  Scene& scene() { return engine::SceneManager::Of(app).Active(); }
 
   // Reads `text` with references resolved against the test scene.
   int Read(Settings& settings, const std::string& text) {

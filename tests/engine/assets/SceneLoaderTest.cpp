@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/EngineComponents.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Reflect.h"
 #include "engine/assets/Resources.h"
@@ -17,6 +18,7 @@
 #include "engine/loop/Application.h"
 #include "engine/loop/HeadlessBackend.h"
 #include "engine/object/Scene.h"
+#include "engine/object/SceneManager.h"
 
 namespace engine {
 namespace {
@@ -90,17 +92,17 @@ class SceneLoaderTest : public ::testing::Test {
 
 TEST_F(SceneLoaderTest, BuildListComesFromSettings) {
   EXPECT_EQ(ReadBuildList(resources), (std::vector<std::string>{"Arena", "Missing"}));
-  ASSERT_TRUE(LoadBuildList(app.Scenes(), resources, registry));
-  EXPECT_EQ(app.Scenes().SceneCountInBuild(), 2);
+  ASSERT_TRUE(LoadBuildList(engine::SceneManager::Of(app), resources, registry));
+  EXPECT_EQ(engine::SceneManager::Of(app).SceneCountInBuild(), 2);
 }
 
 TEST_F(SceneLoaderTest, ReferencesAreSetBeforeAwake) {
-  ASSERT_TRUE(LoadBuildList(app.Scenes(), resources, registry));
+  ASSERT_TRUE(LoadBuildList(engine::SceneManager::Of(app), resources, registry));
   LogCapture capture;
-  ASSERT_TRUE(app.Scenes().LoadSceneNow(0));
+  ASSERT_TRUE(engine::SceneManager::Of(app).LoadSceneNow(0));
   EXPECT_EQ(capture.Lines().size(), 0u);
 
-  Scene& scene = app.Scenes().Active();
+  Scene& scene = engine::SceneManager::Of(app).Active();
   EXPECT_EQ(scene.Name(), "Arena");
   EXPECT_EQ(scene.BuildIndex(), 0);
   EXPECT_EQ(scene.ObjectCount(), 5u);
@@ -134,12 +136,12 @@ TEST_F(SceneLoaderTest, ReferencesAreSetBeforeAwake) {
 }
 
 TEST_F(SceneLoaderTest, MissingSceneFailsByName) {
-  ASSERT_TRUE(LoadBuildList(app.Scenes(), resources, registry));
+  ASSERT_TRUE(LoadBuildList(engine::SceneManager::Of(app), resources, registry));
   LogCapture capture;
-  EXPECT_FALSE(app.Scenes().LoadSceneNow(1));
+  EXPECT_FALSE(engine::SceneManager::Of(app).LoadSceneNow(1));
   EXPECT_EQ(capture.Count(LogLevel::Error, "'scenes/Missing' not found"), 1);
   EXPECT_EQ(capture.Count(LogLevel::Error, "Scene 'Missing' (build index 1) failed to load"), 1);
-  EXPECT_EQ(app.Scenes().Active().ObjectCount(), 0u);
+  EXPECT_EQ(engine::SceneManager::Of(app).Active().ObjectCount(), 0u);
 }
 
 TEST_F(SceneLoaderTest, BadSettingsLeaveTheBuildListAlone) {
@@ -153,13 +155,13 @@ TEST_F(SceneLoaderTest, BadSettingsLeaveTheBuildListAlone) {
     ScratchFolder folder;
     if (settings != nullptr) folder.Write("settings.json", settings);
     Resources scratch(folder.path());
-    app.Scenes().SetBuildList({{"Kept", nullptr}});
+    engine::SceneManager::Of(app).SetBuildList({{"Kept", nullptr}});
     LogCapture capture;
 
     EXPECT_TRUE(ReadBuildList(scratch).empty());
-    EXPECT_FALSE(LoadBuildList(app.Scenes(), scratch, registry));
+    EXPECT_FALSE(LoadBuildList(engine::SceneManager::Of(app), scratch, registry));
 
-    EXPECT_EQ(app.Scenes().SceneCountInBuild(), 1);
+    EXPECT_EQ(engine::SceneManager::Of(app).SceneCountInBuild(), 1);
     EXPECT_EQ(capture.Count(LogLevel::Error), 2);  // once per call
     EXPECT_EQ(capture.Count(LogLevel::Error, "settings"), 2);
   }
@@ -202,8 +204,8 @@ TEST_F(SceneLoaderTest, TheGamesBuildListNamesItsFirstScene) {
   RegisterEngineComponents(engineOnly);
   LogCapture capture;
   ASSERT_EQ(ReadBuildList(assets), (std::vector<std::string>{"Game"}));
-  ASSERT_TRUE(LoadBuildList(app.Scenes(), assets, engineOnly));
-  EXPECT_EQ(app.Scenes().SceneCountInBuild(), 1);
+  ASSERT_TRUE(LoadBuildList(engine::SceneManager::Of(app), assets, engineOnly));
+  EXPECT_EQ(engine::SceneManager::Of(app).SceneCountInBuild(), 1);
   EXPECT_EQ(capture.Lines().size(), 0u);
 }
 

@@ -2,6 +2,7 @@
 
 #include "support/EngineTestSupport.h"
 #include "engine/log/Log.h"
+#include "engine/object/SceneManager.h"
 
 using engine::Destroy;
 using engine::GameObject;
@@ -186,13 +187,13 @@ TEST_F(LifecycleTest, FindObjectOfTypeSkipsInactiveAndDestroyed) {
   EXPECT_EQ(h.scene().FindObjectOfType<Recorder>(), &l);
   EXPECT_EQ(h.scene().FindObjectOfType<Recorder>(true), hidden.GetComponent<Recorder>());
   EXPECT_EQ(h.scene().FindObjectsOfType<Recorder>().size(), 1u);
-  EXPECT_EQ(h.app->Scenes().FindObjectOfType<Recorder>(), &l);
+  EXPECT_EQ(engine::SceneManager::Of(*h.app).FindObjectOfType<Recorder>(), &l);
 }
 
 class SceneLoadTest : public LifecycleTest {
  protected:
   void SetUp() override {
-    h.app->Scenes().SetBuildList({
+    engine::SceneManager::Of(*h.app).SetBuildList({
         {"Menu", [this](engine::Scene& s) {
            Add(s.CreateObject("menu"), "M");
            return true;
@@ -206,14 +207,14 @@ class SceneLoadTest : public LifecycleTest {
 };
 
 TEST_F(SceneLoadTest, LoadTearsTheOldSceneDownFirstAndKeepsSurvivors) {
-  ASSERT_TRUE(h.app->Scenes().LoadSceneNow(0));
+  ASSERT_TRUE(engine::SceneManager::Of(*h.app).LoadSceneNow(0));
   GameObject& keeper = h.scene().CreateObject("keeper");
   Ref<Recorder> k = Add(keeper, "K");
-  h.app->Scenes().DontDestroyOnLoad(keeper);
+  engine::SceneManager::Of(*h.app).DontDestroyOnLoad(keeper);
   h.Frames(1);
 
   journal.clear();
-  ASSERT_TRUE(h.app->Scenes().LoadScene(1));
+  ASSERT_TRUE(engine::SceneManager::Of(*h.app).LoadScene(1));
   h.Frames(1);  // the load happens at the end of this frame
   Lines expected{"M.Update", "K.Update", "M.LateUpdate", "K.LateUpdate", "M.OnDisable", "M.OnDestroy", "G.Awake",
                  "G.OnEnable"};
@@ -230,10 +231,10 @@ TEST_F(SceneLoadTest, LoadTearsTheOldSceneDownFirstAndKeepsSurvivors) {
 }
 
 TEST_F(SceneLoadTest, ReloadRebuildsTheSameSceneWithFreshObjects) {
-  ASSERT_TRUE(h.app->Scenes().LoadSceneNow(1));
+  ASSERT_TRUE(engine::SceneManager::Of(*h.app).LoadSceneNow(1));
   Ref<GameObject> before = h.scene().Find("game");
   h.Frames(1);
-  ASSERT_TRUE(h.app->Scenes().ReloadActive());
+  ASSERT_TRUE(engine::SceneManager::Of(*h.app).ReloadActive());
   h.Frames(1);
   EXPECT_FALSE(before);
   ASSERT_NE(h.scene().Find("game"), nullptr);
@@ -242,7 +243,7 @@ TEST_F(SceneLoadTest, ReloadRebuildsTheSameSceneWithFreshObjects) {
 
 TEST_F(SceneLoadTest, UnknownBuildIndexIsRefusedAndLogged) {
   engine::LogCapture capture;
-  EXPECT_FALSE(h.app->Scenes().LoadScene(7));
+  EXPECT_FALSE(engine::SceneManager::Of(*h.app).LoadScene(7));
   EXPECT_EQ(capture.Count(engine::LogLevel::Error, "build index 7"), 1);
 }
 

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/EngineComponents.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Reflect.h"
 #include "engine/assets/SceneLoader.h"
@@ -22,6 +23,8 @@
 #include "engine/physics/Physics2D.h"
 #include "support/EngineTestSupport.h"
 #include "support/ScratchFolder.h"
+#include "engine/assets/Resources.h"
+#include "engine/object/SceneManager.h"
 
 namespace engine {
 namespace {
@@ -1144,7 +1147,7 @@ TEST(LayerMatrixTest, WithoutAPhysicsMemberEverythingCollides) {
   enginetest::ScratchFolder folder;
   folder.Write("settings.json", R"({"scenes": ["Game"]})");
   enginetest::HeadlessApp h;
-  h.app->SetAssetsRoot(folder.path());
+  engine::Resources::Of(*h.app).SetRoot(folder.path());
   LogCapture capture;
   PhysicsSystem& physics = PhysicsSystem::Get(*h.app);
   EXPECT_EQ(capture.Lines().size(), 0u);
@@ -1166,23 +1169,23 @@ TEST(PhysicsStepTest, BothLoadedScenesStepAndALoadTearsTheOldWorldDown) {
     scene.CreateObject("Wall").AddComponent<BoxCollider2D>().transform().SetPosition({0, -3, 0});
     return true;
   };
-  h.app->Scenes().SetBuildList({{"One", build}, {"Two", build}});
-  ASSERT_TRUE(h.app->Scenes().LoadSceneNow(0));
+  engine::SceneManager::Of(*h.app).SetBuildList({{"One", build}, {"Two", build}});
+  ASSERT_TRUE(engine::SceneManager::Of(*h.app).LoadSceneNow(0));
   GameObject& keeper = h.scene().CreateObject("Keeper");
   auto& keeperBody = keeper.AddComponent<Rigidbody2D>();
   keeper.AddComponent<CircleCollider2D>();
   keeper.transform().SetPosition({0, 10, 0});
   keeperBody.SetVelocity({0, 2});
-  h.app->Scenes().DontDestroyOnLoad(keeper);
+  engine::SceneManager::Of(*h.app).DontDestroyOnLoad(keeper);
   h.Frames(30);
   PhysicsSystem& physics = PhysicsSystem::Get(*h.app);
-  ASSERT_NE(physics.FindWorld(h.app->Scenes().Persistent()), nullptr);
-  EXPECT_EQ(physics.FindWorld(h.app->Scenes().Persistent())->BodyCount(), 1) << "the keeper moved worlds";
+  ASSERT_NE(physics.FindWorld(engine::SceneManager::Of(*h.app).Persistent()), nullptr);
+  EXPECT_EQ(physics.FindWorld(engine::SceneManager::Of(*h.app).Persistent())->BodyCount(), 1) << "the keeper moved worlds";
   EXPECT_EQ(physics.FindWorld(h.scene())->BodyCount(), 2);
   EXPECT_NEAR(keeper.transform().Position().y, 11.0f, 1e-3f);
   EXPECT_NEAR(h.scene().Find("Puck")->transform().Position().x, 0.5f, 1e-3f);
 
-  h.app->Scenes().LoadScene(1);
+  engine::SceneManager::Of(*h.app).LoadScene(1);
   h.Frames(1);
   EXPECT_EQ(h.scene().Name(), "Two");
   h.Frames(30);

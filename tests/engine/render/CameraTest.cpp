@@ -2,6 +2,7 @@
 
 #include "engine/render/Camera.h"
 #include "support/EngineTestSupport.h"
+#include "engine/object/SceneManager.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ class CameraConversionTest : public ::testing::TestWithParam<CameraCase> {};
 TEST_P(CameraConversionTest, ScreenAndWorldAgreeBothWays) {
   const CameraCase& c = GetParam();
   engine::Application app(std::make_unique<engine::HeadlessBackend>(c.screenW, c.screenH));
-  auto& o = app.Scenes().Active().CreateObject("Main Camera");
+  auto& o = engine::SceneManager::Of(app).Active().CreateObject("Main Camera");
   o.SetTag("MainCamera");
   o.transform().SetPosition(c.cameraPos);
   o.transform().SetLocalEulerAngles({0, 0, c.cameraTurn});

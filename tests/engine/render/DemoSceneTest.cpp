@@ -5,10 +5,14 @@
 
 #include <filesystem>
 
+#include "engine/EngineComponents.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/render/Renderer2D.h"
 #include "engine/ui/Fonts.h"
 #include "support/EngineTestSupport.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Resources.h"
+#include "engine/object/SceneManager.h"
 
 namespace {
 
@@ -25,9 +29,9 @@ Rgb At(SDL_Surface* s, int x, int yFromTop) {
 // each should show, and kept as a picture beside the test binary for people to look at.
 TEST(DemoScene, APictureShowsSpritesParticlesTextAndAButton) {
   enginetest::HeadlessApp h;
-  engine::RegisterEngineComponents(h.app->Registry());
-  h.app->Scenes().SetBuildList({{"Demo", engine::MakeSceneBuilder(h.app->Assets(), h.app->Registry(), "Demo")}});
-  ASSERT_TRUE(h.app->Scenes().LoadSceneNow(0));
+  engine::RegisterEngineComponents(engine::ComponentRegistry::Of(*h.app));
+  engine::SceneManager::Of(*h.app).SetBuildList({{"Demo", engine::MakeSceneBuilder(engine::Resources::Of(*h.app), engine::ComponentRegistry::Of(*h.app), "Demo")}});
+  ASSERT_TRUE(engine::SceneManager::Of(*h.app).LoadSceneNow(0));
   h.Frames(20);  // a third of a second: the burst is spreading
 
   const int w = 540, hgt = 960;

@@ -12,6 +12,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "support/EngineTestSupport.h"
 #include "support/ScratchFolder.h"
+#include "engine/assets/Resources.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST(SpriteRaster, EveryAuthoredSpriteDraws) {
   enginetest::HeadlessApp h;
   engine::SpriteLibrary& sprites = engine::Renderer2D::Of(*h.app).Sprites();
   int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(h.app->Assets().Root() / "sprites")) {
+  for (const auto& entry : std::filesystem::directory_iterator(engine::Resources::Of(*h.app).Root() / "sprites")) {
     if (entry.path().extension() != ".json") continue;
     std::string name = "sprites/" + entry.path().stem().string();
     const auto* image = sprites.Get(name);

@@ -19,6 +19,7 @@
 #include "engine/object/Scene.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/TweenSystem.h"
+#include "engine/object/SceneManager.h"
 
 namespace engine {
 namespace {
@@ -88,7 +89,7 @@ constexpr Vector3 kOrigin{0.0f, 0.0f, 0.0f};
 class TweenTest : public ::testing::Test {
  protected:
   Transform& Spawn(const char* name, Vector3 at = kOrigin, Transform* parent = nullptr) {
-    Transform& t = app.Scenes().Active().CreateObject(name, parent).transform();
+    Transform& t = engine::SceneManager::Of(app).Active().CreateObject(name, parent).transform();
     t.SetLocalPosition(at);
     return t;
   }
@@ -206,7 +207,7 @@ TEST_F(TweenTest, MoveReachesItsTargetExactlyAtItsDurationAndCompletesOnce) {
   const Vector3 to{1.0f, 2.0f, 0.0f};
   int completed = 0;
   Vector3 seenByCallback;
-  Tween tween = app.Tweens().Move(puck, to, 0.3f).OnComplete([&] {
+  Tween tween = engine::TweenSystem::Of(app).Move(puck, to, 0.3f).OnComplete([&] {
     ++completed;
     seenByCallback = puck.Position();
   });
@@ -225,7 +226,7 @@ TEST_F(TweenTest, MoveReachesItsTargetExactlyAtItsDurationAndCompletesOnce) {
   EXPECT_EQ(completed, 1);
   EXPECT_TRUE(Exactly(seenByCallback, to)) << "the callback runs after the final value is set";
   EXPECT_FALSE(tween.IsActive());
-  EXPECT_EQ(app.Tweens().ActiveCount(), 0u);
+  EXPECT_EQ(engine::TweenSystem::Of(app).ActiveCount(), 0u);
 
   puck.SetPosition({7.0f, 7.0f, 0.0f});
   Steps(30);
@@ -239,8 +240,8 @@ TEST_F(TweenTest, MoveWorksInWorldSpaceAndLocalMoveInTheParentsSpace) {
   Transform& local = Spawn("local", kOrigin, &table);
   Transform& world = Spawn("world", kOrigin, &table);
 
-  app.Tweens().LocalMove(local, {1.0f, 0.0f, 0.0f}, 0.2f);
-  app.Tweens().Move(world, {4.0f, 4.0f, 0.0f}, 0.2f);
+  engine::TweenSystem::Of(app).LocalMove(local, {1.0f, 0.0f, 0.0f}, 0.2f);
+  engine::TweenSystem::Of(app).Move(world, {4.0f, 4.0f, 0.0f}, 0.2f);
   Steps(12);
 
   EXPECT_TRUE(Exactly(local.LocalPosition(), {1.0f, 0.0f, 0.0f}));
@@ -255,9 +256,9 @@ TEST_F(TweenTest, ScaleFadeAndFloatTweensReachTheirEndValues) {
   float value = 0.0f;
   int completed = 0;
   auto done = [&] { ++completed; };
-  app.Tweens().LocalScale(paddle, {2.0f, 3.0f, 1.0f}, 0.2f).OnComplete(done);
-  app.Tweens().Fade(sprite, 0.25f, 0.2f).OnComplete(done);
-  app.Tweens().Float(paddle.gameObject(), 10.0f, 20.0f, 0.2f, [&](float v) { value = v; }).OnComplete(done);
+  engine::TweenSystem::Of(app).LocalScale(paddle, {2.0f, 3.0f, 1.0f}, 0.2f).OnComplete(done);
+  engine::TweenSystem::Of(app).Fade(sprite, 0.25f, 0.2f).OnComplete(done);
+  engine::TweenSystem::Of(app).Float(paddle.gameObject(), 10.0f, 20.0f, 0.2f, [&](float v) { value = v; }).OnComplete(done);
 
   Steps(6);  // halfway, OutQuad: 0.75
   EXPECT_TRUE(Near(paddle.LocalScale(), {1.75f, 2.5f, 1.0f}));
@@ -275,16 +276,16 @@ TEST_F(TweenTest, ScaleFadeAndFloatTweensReachTheirEndValues) {
 TEST_F(TweenTest, FadeOfAComponentWithoutAlphaIsRefused) {
   Transform& wall = Spawn("wall");
   LogCapture log;
-  Tween tween = app.Tweens().Fade(wall, 0.0f, 0.2f);
+  Tween tween = engine::TweenSystem::Of(app).Fade(wall, 0.0f, 0.2f);
   EXPECT_FALSE(tween.IsActive());
-  EXPECT_EQ(app.Tweens().ActiveCount(), 0u);
+  EXPECT_EQ(engine::TweenSystem::Of(app).ActiveCount(), 0u);
   EXPECT_EQ(log.Count(LogLevel::Error, "wall"), 1);
 }
 
 TEST_F(TweenTest, DelayHoldsTheTweenAndTheStartIsReadWhenItEnds) {
   Transform& puck = Spawn("puck");
   int completed = 0;
-  app.Tweens().Move(puck, {9.0f, 0.0f, 0.0f}, 0.2f).SetEase(Ease::Linear).SetDelay(0.1f).OnComplete([&] {
+  engine::TweenSystem::Of(app).Move(puck, {9.0f, 0.0f, 0.0f}, 0.2f).SetEase(Ease::Linear).SetDelay(0.1f).OnComplete([&] {
     ++completed;
   });
   Steps(3);
@@ -314,11 +315,11 @@ TEST(TweenTimeTest, ScaledTweensFollowTheTimeScaleAndUnscaledOnesIgnoreIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.timeScale);
     Application app(std::make_unique<HeadlessBackend>(), 1);
-    Transform& scaled = app.Scenes().Active().CreateObject("scaled").transform();
-    Transform& unscaled = app.Scenes().Active().CreateObject("unscaled").transform();
+    Transform& scaled = engine::SceneManager::Of(app).Active().CreateObject("scaled").transform();
+    Transform& unscaled = engine::SceneManager::Of(app).Active().CreateObject("unscaled").transform();
     int scaledDoneAt = 0, unscaledDoneAt = 0, frame = 0;
-    app.Tweens().Move(scaled, {1.0f, 0.0f, 0.0f}, 0.2f).OnComplete([&] { scaledDoneAt = frame; });
-    app.Tweens().Move(unscaled, {1.0f, 0.0f, 0.0f}, 0.2f).SetUnscaled().OnComplete([&] { unscaledDoneAt = frame; });
+    engine::TweenSystem::Of(app).Move(scaled, {1.0f, 0.0f, 0.0f}, 0.2f).OnComplete([&] { scaledDoneAt = frame; });
+    engine::TweenSystem::Of(app).Move(unscaled, {1.0f, 0.0f, 0.0f}, 0.2f).SetUnscaled().OnComplete([&] { unscaledDoneAt = frame; });
     app.SetTimeScale(c.timeScale);
     for (frame = 1; frame <= 40; ++frame) app.Step();
 
@@ -336,23 +337,23 @@ TEST(TweenTargetTest, TweenDiesSilentlyWithItsTarget) {
   for (Kind kind : {Kind::Move, Kind::MoveInDelay, Kind::FadeComponentOnly, Kind::Float}) {
     SCOPED_TRACE(static_cast<int>(kind));
     Application app(std::make_unique<HeadlessBackend>(), 1);
-    GameObject& object = app.Scenes().Active().CreateObject("target");
+    GameObject& object = engine::SceneManager::Of(app).Active().CreateObject("target");
     auto& sprite = object.AddComponent<FakeSprite>();
     int writes = 0, completed = 0;
     sprite.writes = &writes;
     Tween tween;
     switch (kind) {
       case Kind::Move:
-        tween = app.Tweens().Move(object.transform(), {3.0f, 0.0f, 0.0f}, 0.2f);
+        tween = engine::TweenSystem::Of(app).Move(object.transform(), {3.0f, 0.0f, 0.0f}, 0.2f);
         break;
       case Kind::MoveInDelay:
-        tween = app.Tweens().Move(object.transform(), {3.0f, 0.0f, 0.0f}, 0.2f).SetDelay(1.0f);
+        tween = engine::TweenSystem::Of(app).Move(object.transform(), {3.0f, 0.0f, 0.0f}, 0.2f).SetDelay(1.0f);
         break;
       case Kind::FadeComponentOnly:
-        tween = app.Tweens().Fade(sprite, 0.0f, 0.2f);
+        tween = engine::TweenSystem::Of(app).Fade(sprite, 0.0f, 0.2f);
         break;
       case Kind::Float:
-        tween = app.Tweens().Float(object, 0.0f, 1.0f, 0.2f, [&](float) { ++writes; });
+        tween = engine::TweenSystem::Of(app).Float(object, 0.0f, 1.0f, 0.2f, [&](float) { ++writes; });
         break;
     }
     tween.OnComplete([&] { ++completed; });
@@ -365,7 +366,7 @@ TEST(TweenTargetTest, TweenDiesSilentlyWithItsTarget) {
     }
     app.Step();  // destruction happens at the end of this frame
     EXPECT_FALSE(tween.IsActive());
-    EXPECT_EQ(app.Tweens().ActiveCount(), 0u);
+    EXPECT_EQ(engine::TweenSystem::Of(app).ActiveCount(), 0u);
     const int writesWhenGone = writes;
 
     tween.SetEase(Ease::Linear).Kill(true);  // on a dead target this must not write or call back
@@ -373,7 +374,7 @@ TEST(TweenTargetTest, TweenDiesSilentlyWithItsTarget) {
     EXPECT_EQ(completed, 0);
     EXPECT_EQ(writes, writesWhenGone);
     if (kind == Kind::FadeComponentOnly) {
-      EXPECT_NE(app.Scenes().Active().Find("target"), nullptr) << "only the component went";
+      EXPECT_NE(engine::SceneManager::Of(app).Active().Find("target"), nullptr) << "only the component went";
     }
   }
 }
@@ -388,10 +389,10 @@ struct ShakeRun {
 ShakeRun RunShake(uint64_t seed, Vector3 start, float duration, Vector3 strength, float randomness, bool fadeOut,
                   int frames) {
   Application app(std::make_unique<HeadlessBackend>(), seed);
-  Transform& t = app.Scenes().Active().CreateObject("camera").transform();
+  Transform& t = engine::SceneManager::Of(app).Active().CreateObject("camera").transform();
   t.SetLocalPosition(start);
   ShakeRun run;
-  app.Tweens().ShakePosition(t, duration, strength, 10, randomness, fadeOut).OnComplete([&] { ++run.completed; });
+  engine::TweenSystem::Of(app).ShakePosition(t, duration, strength, 10, randomness, fadeOut).OnComplete([&] { ++run.completed; });
   for (int i = 0; i < frames; ++i) {
     app.Step();
     run.offsets.push_back(t.LocalPosition() - start);
@@ -427,17 +428,17 @@ TEST(TweenShakeTest, ShakeEndsExactlyWhereItStartedAndStaysWithinStrength) {
 
 TEST(TweenShakeTest, ShakeKilledCompletingPutsTheTargetBackAtItsStart) {
   Application app(std::make_unique<HeadlessBackend>(), 1);
-  Transform& camera = app.Scenes().Active().CreateObject("camera").transform();
+  Transform& camera = engine::SceneManager::Of(app).Active().CreateObject("camera").transform();
   const Vector3 start{0.25f, 7.0f, -1.0f};
   camera.SetLocalPosition(start);
-  Tween midway = app.Tweens().ShakePosition(camera, 1.0f, 0.5f);
+  Tween midway = engine::TweenSystem::Of(app).ShakePosition(camera, 1.0f, 0.5f);
   for (int i = 0; i < 7; ++i) app.Step();
   ASSERT_FALSE(Near(camera.LocalPosition(), start, 1e-3f)) << "mid-shake";
   midway.Kill(true);
   EXPECT_TRUE(Exactly(camera.LocalPosition(), start));
 
   // Killed while still waiting: it never read a start, and must not invent one.
-  Tween waiting = app.Tweens().ShakePosition(camera, 1.0f, 0.5f).SetDelay(1.0f);
+  Tween waiting = engine::TweenSystem::Of(app).ShakePosition(camera, 1.0f, 0.5f).SetDelay(1.0f);
   app.Step();
   waiting.Kill(true);
   EXPECT_TRUE(Exactly(camera.LocalPosition(), start));
@@ -469,9 +470,9 @@ TEST(TweenShakeTest, EachShakeTurnsBackWithinTheRandomness) {
 TEST(TweenShakeTest, ShakeRepeatsWithTheSameSeed) {
   auto trajectory = [](uint64_t seed) {
     Application app(std::make_unique<HeadlessBackend>(), seed);
-    Transform& t = app.Scenes().Active().CreateObject("camera").transform();
+    Transform& t = engine::SceneManager::Of(app).Active().CreateObject("camera").transform();
     std::vector<float> xy;
-    app.Tweens().ShakePosition(t, 0.4f, 0.3f);
+    engine::TweenSystem::Of(app).ShakePosition(t, 0.4f, 0.3f);
     for (int i = 0; i < 24; ++i) {
       app.Step();
       xy.push_back(t.LocalPosition().x);
@@ -505,10 +506,10 @@ TEST(TweenKillTest, KillStopsWhereItIsOrCompletesAtTheEnd) {
   for (Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
     SCOPED_TRACE(std::string(c.inDelay ? "in delay" : "running") + (c.complete ? ", completing" : ""));
     Application app(std::make_unique<HeadlessBackend>(), 1);
-    Transform& puck = app.Scenes().Active().CreateObject("puck").transform();
+    Transform& puck = engine::SceneManager::Of(app).Active().CreateObject("puck").transform();
     puck.SetPosition(from);
     int completed = 0;
-    Tween tween = app.Tweens().Move(puck, to, 0.3f).SetDelay(c.inDelay ? 1.0f : 0.0f).OnComplete([&] { ++completed; });
+    Tween tween = engine::TweenSystem::Of(app).Move(puck, to, 0.3f).SetDelay(c.inDelay ? 1.0f : 0.0f).OnComplete([&] { ++completed; });
     for (int i = 0; i < 6; ++i) app.Step();
     const Vector3 before = puck.Position();
     if (!c.inDelay) {
@@ -532,20 +533,20 @@ TEST_F(TweenTest, KillTweensOfStopsOnlyThatTargetsTweens) {
   Transform& b = Spawn("b");
   auto& sprite = a.gameObject().AddComponent<FakeSprite>();
   int completedA = 0, completedB = 0;
-  Tween moveA = app.Tweens().Move(a, {1.0f, 0.0f, 0.0f}, 0.2f).OnComplete([&] { ++completedA; });
-  Tween scaleA = app.Tweens().LocalScale(a, {2.0f, 2.0f, 2.0f}, 0.2f).OnComplete([&] { ++completedA; });
-  Tween fadeA = app.Tweens().Fade(sprite, 0.0f, 0.2f).OnComplete([&] { ++completedA; });
-  Tween moveB = app.Tweens().Move(b, {0.0f, 1.0f, 0.0f}, 0.2f).OnComplete([&] { ++completedB; });
+  Tween moveA = engine::TweenSystem::Of(app).Move(a, {1.0f, 0.0f, 0.0f}, 0.2f).OnComplete([&] { ++completedA; });
+  Tween scaleA = engine::TweenSystem::Of(app).LocalScale(a, {2.0f, 2.0f, 2.0f}, 0.2f).OnComplete([&] { ++completedA; });
+  Tween fadeA = engine::TweenSystem::Of(app).Fade(sprite, 0.0f, 0.2f).OnComplete([&] { ++completedA; });
+  Tween moveB = engine::TweenSystem::Of(app).Move(b, {0.0f, 1.0f, 0.0f}, 0.2f).OnComplete([&] { ++completedB; });
   app.Step();
 
-  EXPECT_EQ(app.Tweens().KillTweensOf(a), 2) << "the transform's own tweens";
+  EXPECT_EQ(engine::TweenSystem::Of(app).KillTweensOf(a), 2) << "the transform's own tweens";
   EXPECT_FALSE(moveA.IsActive());
   EXPECT_FALSE(scaleA.IsActive());
   EXPECT_TRUE(fadeA.IsActive());
-  EXPECT_EQ(app.Tweens().KillTweensOf(a.gameObject(), /*complete=*/true), 1) << "the object's: the sprite's fade";
+  EXPECT_EQ(engine::TweenSystem::Of(app).KillTweensOf(a.gameObject(), /*complete=*/true), 1) << "the object's: the sprite's fade";
   EXPECT_EQ(sprite.alpha, 0.0f);
   EXPECT_EQ(completedA, 1);
-  EXPECT_EQ(app.Tweens().KillTweensOf(a.gameObject()), 0);
+  EXPECT_EQ(engine::TweenSystem::Of(app).KillTweensOf(a.gameObject()), 0);
 
   EXPECT_TRUE(moveB.IsActive());
   Steps(11);
@@ -557,15 +558,15 @@ TEST_F(TweenTest, KillTweensOfStopsOnlyThatTargetsTweens) {
 TEST_F(TweenTest, ANewTweenOnATargetRunsAlongsideEarlierOnes) {
   Transform& puck = Spawn("puck");
   int firstDone = 0, secondDone = 0;
-  Tween first = app.Tweens().Move(puck, {1.0f, 0.0f, 0.0f}, 0.2f).OnComplete([&] { ++firstDone; });
-  Tween second = app.Tweens().Move(puck, {0.0f, 5.0f, 0.0f}, 0.4f).OnComplete([&] { ++secondDone; });
+  Tween first = engine::TweenSystem::Of(app).Move(puck, {1.0f, 0.0f, 0.0f}, 0.2f).OnComplete([&] { ++firstDone; });
+  Tween second = engine::TweenSystem::Of(app).Move(puck, {0.0f, 5.0f, 0.0f}, 0.4f).OnComplete([&] { ++secondDone; });
   app.Step();
   EXPECT_TRUE(first.IsActive());
   EXPECT_TRUE(second.IsActive());
   Steps(11);
   EXPECT_EQ(firstDone, 1);
   EXPECT_EQ(secondDone, 0);
-  EXPECT_EQ(app.Tweens().ActiveCount(), 1u);
+  EXPECT_EQ(engine::TweenSystem::Of(app).ActiveCount(), 1u);
   Steps(12);
   EXPECT_EQ(secondDone, 1);
   EXPECT_TRUE(Exactly(puck.Position(), {0.0f, 5.0f, 0.0f}));
@@ -575,9 +576,9 @@ TEST_F(TweenTest, CompletionCallbackCanChainANewTweenOnTheSameTarget) {
   Transform& puck = Spawn("puck");
   int firstDone = 0, secondDone = 0;
   Tween second;
-  app.Tweens().Move(puck, {1.0f, 0.0f, 0.0f}, 0.1f).SetEase(Ease::Linear).OnComplete([&] {
+  engine::TweenSystem::Of(app).Move(puck, {1.0f, 0.0f, 0.0f}, 0.1f).SetEase(Ease::Linear).OnComplete([&] {
     ++firstDone;
-    second = app.Tweens().Move(puck, {1.0f, 3.0f, 0.0f}, 0.1f).SetEase(Ease::Linear).OnComplete([&] { ++secondDone; });
+    second = engine::TweenSystem::Of(app).Move(puck, {1.0f, 3.0f, 0.0f}, 0.1f).SetEase(Ease::Linear).OnComplete([&] { ++secondDone; });
   });
   Steps(6);
   EXPECT_EQ(firstDone, 1);
@@ -601,22 +602,22 @@ TEST_F(TweenTest, CallbacksMayKillTweensAndDestroyObjectsDuringThePass) {
   // Created after the first tween, so both run after it in the same pass.
   Tween tweenB;
   Tween tweenC;
-  first = app.Tweens().Move(a, {1.0f, 0.0f, 0.0f}, 0.1f).OnComplete([&] {
+  first = engine::TweenSystem::Of(app).Move(a, {1.0f, 0.0f, 0.0f}, 0.1f).OnComplete([&] {
     first.Kill(true);  // itself, already finished: nothing happens
     tweenB.Kill(true);
     Destroy(c.gameObject());
-    app.Tweens()
+    engine::TweenSystem::Of(app)
         .Float(a.gameObject(), 0.0f, 1.0f, 0.1f, [&](float v) { chained = v; })
         .OnComplete([&] { ++chainedDone; });
   });
-  tweenB = app.Tweens().Move(b, {0.0f, 2.0f, 0.0f}, 0.3f).OnComplete([&] { ++bDone; });
-  tweenC = app.Tweens().Move(c, {0.0f, 0.0f, 2.0f}, 0.3f).OnComplete([&] { ++cDone; });
+  tweenB = engine::TweenSystem::Of(app).Move(b, {0.0f, 2.0f, 0.0f}, 0.3f).OnComplete([&] { ++bDone; });
+  tweenC = engine::TweenSystem::Of(app).Move(c, {0.0f, 0.0f, 2.0f}, 0.3f).OnComplete([&] { ++cDone; });
 
   Steps(6);
   EXPECT_TRUE(Exactly(b.Position(), {0.0f, 2.0f, 0.0f})) << "completed from inside the other callback";
   EXPECT_EQ(bDone, 1);
   EXPECT_FALSE(tweenC.IsActive());
-  EXPECT_EQ(app.Tweens().ActiveCount(), 1u);
+  EXPECT_EQ(engine::TweenSystem::Of(app).ActiveCount(), 1u);
 
   Steps(30);
   EXPECT_EQ(bDone, 1);
@@ -630,9 +631,9 @@ TEST(TweenDurationTest, ZeroOrBadDurationEndsOnTheFirstFrame) {
   for (float duration : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
     SCOPED_TRACE(duration);
     Application app(std::make_unique<HeadlessBackend>(), 1);
-    Transform& puck = app.Scenes().Active().CreateObject("puck").transform();
+    Transform& puck = engine::SceneManager::Of(app).Active().CreateObject("puck").transform();
     int completed = 0;
-    app.Tweens().Move(puck, {2.0f, 2.0f, 0.0f}, duration).OnComplete([&] { ++completed; });
+    engine::TweenSystem::Of(app).Move(puck, {2.0f, 2.0f, 0.0f}, duration).OnComplete([&] { ++completed; });
     EXPECT_TRUE(Exactly(puck.Position(), kOrigin));
     app.Step();
     EXPECT_TRUE(Exactly(puck.Position(), {2.0f, 2.0f, 0.0f}));
@@ -647,8 +648,8 @@ TEST(TweenHandleTest, HandlesDoNothingOnceTheirTweenOrTheirSystemIsGone) {
   EXPECT_FALSE(empty.IsActive());
 
   auto app = std::make_unique<Application>(std::make_unique<HeadlessBackend>(), 1);
-  Transform& puck = app->Scenes().Active().CreateObject("puck").transform();
-  Tween finished = app->Tweens().Move(puck, {1.0f, 0.0f, 0.0f}, 0.05f);
+  Transform& puck = engine::SceneManager::Of(*app).Active().CreateObject("puck").transform();
+  Tween finished = engine::TweenSystem::Of(*app).Move(puck, {1.0f, 0.0f, 0.0f}, 0.05f);
   for (int i = 0; i < 3; ++i) app->Step();
   ASSERT_FALSE(finished.IsActive());
   puck.SetPosition({5.0f, 0.0f, 0.0f});
@@ -657,10 +658,10 @@ TEST(TweenHandleTest, HandlesDoNothingOnceTheirTweenOrTheirSystemIsGone) {
   EXPECT_TRUE(Exactly(puck.Position(), {5.0f, 0.0f, 0.0f}));
 
   // A component that kills its tween in OnDestroy while the application shuts down.
-  auto& owner = app->Scenes().Active().CreateObject("owner").AddComponent<TweenOwner>();
+  auto& owner = engine::SceneManager::Of(*app).Active().CreateObject("owner").AddComponent<TweenOwner>();
   bool sawActive = true;
   owner.sawActive = &sawActive;
-  owner.tween = app->Tweens().LocalScale(owner.transform(), {3.0f, 3.0f, 3.0f}, 1.0f).OnComplete([&] { ++called; });
+  owner.tween = engine::TweenSystem::Of(*app).LocalScale(owner.transform(), {3.0f, 3.0f, 3.0f}, 1.0f).OnComplete([&] { ++called; });
   Tween copy = owner.tween;
   app->Step();
   ASSERT_TRUE(copy.IsActive());

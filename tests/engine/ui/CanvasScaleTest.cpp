@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/EngineComponents.h"
 #include "engine/assets/SceneLoader.h"
 #include "tests/engine/ui/UiTestSupport.h"
 

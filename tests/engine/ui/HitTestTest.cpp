@@ -9,6 +9,7 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "tests/engine/ui/UiTestSupport.h"
+#include "engine/tween/TweenSystem.h"
 
 namespace engine {
 namespace {
@@ -145,7 +146,7 @@ TEST(HitTestPointer, FadedOutElementsStopTakingTouches) {
   UIEventSystem& events = UIEventSystem::Of(*s.h.app);
   GameObject* a = s.h.scene().Find("Canvas/A");
   ASSERT_NE(a, nullptr);
-  s.h.app->Tweens().Fade(*a->GetComponent<engine::Image>(), 0.0f, 0.25f);
+  engine::TweenSystem::Of(*s.h.app).Fade(*a->GetComponent<engine::Image>(), 0.0f, 0.25f);
   s.h.Frames(2);
   EXPECT_EQ(uitest::Names(events.RaycastAll({750, 150})), (std::vector<std::string>{"A", "Back"}));
   s.h.Frames(30);

@@ -10,6 +10,7 @@
 #include "engine/ui/UiComponents.h"
 #include "tests/engine/ui/UiTestSupport.h"
 #include "tests/support/ScratchFolder.h"
+#include "engine/assets/Resources.h"
 
 namespace engine {
 namespace {
@@ -58,7 +59,7 @@ TEST(ImageSprite, SetNativeSizeUsesSpritePixelsAndPixelsPerUnit) {
   assets.Write("sprites/Coin.json",
                R"({"size": [64, 32], "pixelsPerUnit": 50, "layers": [{"shape": "disc", "color": "#FFCC00"}]})");
   enginetest::HeadlessApp h;
-  h.app->SetAssetsRoot(assets.path());
+  engine::Resources::Of(*h.app).SetRoot(assets.path());
   Canvas& canvas = uitest::MakeCanvas(h.scene());
   GameObject& icon = uitest::MakeBox(canvas.gameObject(), "Icon", {0, 0}, {10, 10});
   auto& image = icon.AddComponent<Image>();

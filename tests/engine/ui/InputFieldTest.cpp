@@ -15,6 +15,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiComponents.h"
 #include "tests/engine/ui/UiTestSupport.h"
+#include "engine/object/SceneManager.h"
 
 namespace engine {
 namespace {
@@ -93,7 +94,7 @@ class InputFieldTyping : public ::testing::Test {
     app = std::make_unique<Application>(std::move(owned), 1);
     RegisterUiComponents(registry);
     registry.Register<LobbyPanel>();
-    root = InstantiateFromJson(registry, LobbyTemplate(), nullptr, app->Scenes().Active(), "lobby template");
+    root = InstantiateFromJson(registry, LobbyTemplate(), nullptr, engine::SceneManager::Of(*app).Active(), "lobby template");
     panel = root->GetComponent<LobbyPanel>();
     field = root->transform().Find("Name")->gameObject().GetComponent<InputField>();
     text = root->transform().Find("Name/Text")->gameObject().GetComponent<Text>();

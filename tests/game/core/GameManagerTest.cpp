@@ -10,6 +10,8 @@
 #include "game/core/SingletonBind.h"
 #include "support/GameTestSupport.h"
 #include "support/ScratchFolder.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/object/SceneManager.h"
 
 namespace {
 
@@ -37,17 +39,17 @@ class GameManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_journal = &journal;
-    g.app->Registry().Register<ProbeManager>();
+    engine::ComponentRegistry::Of(*g.app).Register<ProbeManager>();
   }
   void TearDown() override { g_journal = nullptr; }
 
   // A scene of its own, as the editor would author one.
   bool Load(const char* sceneJson) {
     nlohmann::json doc = nlohmann::json::parse(sceneJson);
-    g.app->Scenes().SetBuildList({{"Test", [this, doc](engine::Scene& s) {
-                                     return engine::BuildSceneFromJson(g.app->Registry(), doc, s, "test scene");
+    engine::SceneManager::Of(*g.app).SetBuildList({{"Test", [this, doc](engine::Scene& s) {
+                                     return engine::BuildSceneFromJson(engine::ComponentRegistry::Of(*g.app), doc, s, "test scene");
                                    }}});
-    return g.app->Scenes().LoadSceneNow(0);
+    return engine::SceneManager::Of(*g.app).LoadSceneNow(0);
   }
 
   std::vector<std::string> journal;

@@ -6,6 +6,7 @@
 #include "game/core/IPlayerPrefs.h"
 #include "game/core/Settings.h"
 #include "support/GameTestSupport.h"
+#include "engine/assets/Resources.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ TEST(GameResource, TheAuthoredCatalogue) {
   checkPrices(r->ballDatas, "puck");
   checkPrices(r->joystickDatas, "paddle");
   // Every look the catalogue names is there to draw.
-  for (const auto& b : r->ballDatas) EXPECT_TRUE(g.app->Assets().Exists(b.icon)) << b.icon;
-  for (const auto& j : r->joystickDatas) EXPECT_TRUE(g.app->Assets().Exists(j.sprite)) << j.sprite;
+  for (const auto& b : r->ballDatas) EXPECT_TRUE(engine::Resources::Of(*g.app).Exists(b.icon)) << b.icon;
+  for (const auto& j : r->joystickDatas) EXPECT_TRUE(engine::Resources::Of(*g.app).Exists(j.sprite)) << j.sprite;
 }
 
 class SkinTest : public ::testing::Test {

@@ -5,6 +5,8 @@
 #include "engine/log/Log.h"
 #include "game/frames/StackUI.h"
 #include "support/GameTestSupport.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Resources.h"
 
 namespace {
 
@@ -38,8 +40,8 @@ class StackUITest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_calls = &calls;
-    g.app->SetAssetsRoot(std::filesystem::path(__FILE__).parent_path().parent_path() / "data");
-    g.app->Registry().Register<SpyFrame>();
+    engine::Resources::Of(*g.app).SetRoot(std::filesystem::path(__FILE__).parent_path().parent_path() / "data");
+    engine::ComponentRegistry::Of(*g.app).Register<SpyFrame>();
     stack = &g.scene().CreateObject("Canvas").AddComponent<StackUI>();
   }
   void TearDown() override { g_calls = nullptr; }

@@ -16,6 +16,7 @@
 #include "game/frames/Tooltip.h"
 #include "../match/MatchTestSupport.h"
 #include "support/UiTestSupport.h"
+#include "engine/assets/ComponentRegistry.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ TEST_F(HudTest, TheBoardSitsWhereThePlayersLookAndOnlyThePauseButtonTakesTouches
     counts = counts || Hud("Coins")->ComponentAt(i).TypeName() == "CoinUI";
   }
   // The counter's behaviour is its own; here only that the board carries one, once it exists.
-  if (m.app->Registry().Contains("CoinUI")) {
+  if (engine::ComponentRegistry::Of(*m.app).Contains("CoinUI")) {
     EXPECT_TRUE(counts);
   }
 

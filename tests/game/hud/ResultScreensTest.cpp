@@ -23,6 +23,7 @@
 #include "game/frames/YesNoPopup.h"
 #include "../match/MatchTestSupport.h"
 #include "support/UiTestSupport.h"
+#include "engine/object/SceneManager.h"
 
 namespace {
 
@@ -342,7 +343,7 @@ TEST_F(ResultScreens, HomeFromEitherScreenReloadsTheGameScene) {
     m.Frames(2);
     EXPECT_FALSE(before) << "the old scene is gone";
     ASSERT_NE(Game::Instance(), nullptr);
-    EXPECT_EQ(m.app->Scenes().Active().BuildIndex(), 0);
+    EXPECT_EQ(engine::SceneManager::Of(*m.app).Active().BuildIndex(), 0);
     EXPECT_EQ(Game::Instance()->SubGame(), nullptr) << "a fresh scene, waiting for the menus";
   }
 }

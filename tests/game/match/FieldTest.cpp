@@ -3,6 +3,7 @@
 #include "game/match/CameraController.h"
 #include "game/match/ReScaleCanvas.h"
 #include "MatchTestSupport.h"
+#include "engine/object/SceneManager.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ TEST(Field, TheCameraFitsTheBoardToAnyScreen) {
   for (const Case& c : {Case{1080, 1920, 8.8889f}, Case{1440, 1920, 8.0f}, Case{1080, 2400, 11.1111f},
                         Case{1920, 1080, 8.0f}}) {
     engine::Application app(std::make_unique<engine::HeadlessBackend>(c.w, c.h));
-    auto& o = app.Scenes().Active().CreateObject("Main Camera");
+    auto& o = engine::SceneManager::Of(app).Active().CreateObject("Main Camera");
     o.SetTag("MainCamera");
     auto& cam = o.AddComponent<engine::Camera>();
     auto& fit = o.AddComponent<CameraController>();

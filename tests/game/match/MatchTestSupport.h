@@ -11,6 +11,9 @@
 #include "game/match/SubGame.h"
 #include "game/frames/StackUI.h"
 #include "support/GameTestSupport.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Resources.h"
+#include "engine/object/SceneManager.h"
 
 namespace gametest {
 
@@ -18,8 +21,8 @@ namespace gametest {
 struct MatchApp : GameApp {
   MatchApp() {
     Analytics::SetBackend(analytics);
-    engine::LoadBuildList(app->Scenes(), app->Assets(), app->Registry());
-    app->Scenes().LoadSceneNow(0);
+    engine::LoadBuildList(engine::SceneManager::Of(*app), engine::Resources::Of(*app), engine::ComponentRegistry::Of(*app));
+    engine::SceneManager::Of(*app).LoadSceneNow(0);
     Frames(1);
   }
   ~MatchApp() { Analytics::SetBackend(nullptr); }

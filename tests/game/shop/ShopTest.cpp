@@ -24,6 +24,7 @@
 #include "game/frames/View.h"
 #include "support/UiTestSupport.h"
 #include "../match/MatchTestSupport.h"
+#include "engine/assets/ComponentRegistry.h"
 
 namespace {
 
@@ -422,7 +423,7 @@ class TabBar {
          {Tab("Store", "store", 40), Tab("Character", "character", 380), Tab("Extra", "extra", 720),
           Panel("Store", "StoreTabView"), Panel("Character", "CharacterTabView"), Panel("Extra", "StoreTabView")}}};
     engine::GameObject* made =
-        engine::InstantiateFromJson(m.app->Registry(), doc, &Find(m, "Canvas")->transform(), m.scene(), "tab bar");
+        engine::InstantiateFromJson(engine::ComponentRegistry::Of(*m.app), doc, &Find(m, "Canvas")->transform(), m.scene(), "tab bar");
     if (made != nullptr) manager_ = made->GetComponent<TabManager>();
     m.Frames(1);
   }

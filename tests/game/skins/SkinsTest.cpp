@@ -17,6 +17,9 @@
 #include "game/skins/JoystickSkin.h"
 #include "game/skins/LightEffect.h"
 #include "../match/MatchTestSupport.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Resources.h"
+#include "engine/object/SceneManager.h"
 
 namespace {
 
@@ -32,7 +35,7 @@ struct SkinsMatch : gametest::MatchApp {
   GameResource& catalogue() { return *GameResource::Instance(); }
   GameObject& paddle() { return game().p1->gameObject(); }
   JoystickSkin& paddleSkin() { return *paddle().GetComponent<JoystickSkin>(); }
-  engine::Scene& scene() { return app->Scenes().Active(); }
+  engine::Scene& scene() { return engine::SceneManager::Of(*app).Active(); }
   // Keeps the bot off a puck that a test sends around the field.
   void BenchTheBot() { game().p2->gameObject().SetActive(false); }
   // Steps `frames` frames; true when the puck moved rightwards in any of them.
@@ -73,7 +76,7 @@ struct SkinsMatch : gametest::MatchApp {
   // A piece of a real board, alone on the field (under a root of the board's name, so its
   // references read as in the board); `movable` gives it a body that paddles can push.
   GameObject& BoardPiece(const std::string& board, const std::string& piece, Vector2 at, bool movable = false) {
-    auto document = app->Assets().LoadJson(board);
+    auto document = engine::Resources::Of(*app).LoadJson(board);
     EXPECT_TRUE(document);
     nlohmann::json found;
     for (const auto& child : (*document)["children"]) {
@@ -85,7 +88,7 @@ struct SkinsMatch : gametest::MatchApp {
       found["components"].push_back({{"type", "Rigidbody2D"}, {"bodyType", "Dynamic"}, {"gravityScale", 0}});
     }
     nlohmann::json alone = {{"name", (*document)["name"]}, {"children", {found}}};
-    GameObject* made = engine::InstantiateFromJson(app->Registry(), alone, nullptr, scene(), board);
+    GameObject* made = engine::InstantiateFromJson(engine::ComponentRegistry::Of(*app), alone, nullptr, scene(), board);
     Frames(1);  // its Start
     return made->ChildObject(0);
   }
@@ -363,7 +366,7 @@ TEST(SkinsColorChange, EachSpriteGetsAVividColourOfItsOwnHue) {
                                         {{"type", "ColorChange"}}}}};
   std::vector<engine::SpriteRenderer*> sprites;
   for (int i = 0; i < 6; ++i) {
-    GameObject* o = engine::InstantiateFromJson(m.app->Registry(), doc, nullptr, m.scene());
+    GameObject* o = engine::InstantiateFromJson(engine::ComponentRegistry::Of(*m.app), doc, nullptr, m.scene());
     sprites.push_back(o->GetComponent<engine::SpriteRenderer>());
   }
   m.Frames(1);

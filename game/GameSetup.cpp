@@ -20,10 +20,8 @@
 #include "game/skins/SkinComponents.h"
 
 void InstallGame(engine::Application& app) {
+  // The game keeps its state in this application's own session, sharing nothing with another.
   GameHost::Attach(app);
-  GameManager::gameState = GameState::None;
-  Settings::ResetChoices();
-  EventDispatcher::Instance().Clear();
   engine::RegisterEngineComponents(engine::ComponentRegistry::Of(app));
   RegisterCoreComponents(engine::ComponentRegistry::Of(app));
   RegisterFeedbackComponents(engine::ComponentRegistry::Of(app));

@@ -14,9 +14,13 @@ Application::Application(std::unique_ptr<Backend> backend, uint64_t seed)
       routines_(std::make_unique<RoutineScheduler>()),
       mainQueue_(std::make_shared<MainThreadQueue>()) {
   time_.fixedDeltaTime = static_cast<float>(fixedStep_);
+  current_ = this;  // what is set up next belongs to it
 }
 
 Application::~Application() {
+  // The closing scenes' hooks reach this application's state, whichever one ran last.
+  Application* previous = current_ == this ? nullptr : current_;
+  current_ = this;
   // Our own workers finish first; the scenes then close with their hooks, and outside work
   // that completes later finds no queue to land in.
   workers_.reset();
@@ -27,6 +31,7 @@ Application::~Application() {
   services_.clear();
   routines_.reset();
   for (auto& callback : destroyedCallbacks_) callback();
+  current_ = previous;
 }
 
 WorkerPool& Application::Workers() {
@@ -118,6 +123,7 @@ void Application::FixedSteps() {
 
 void Application::Step() {
   if (quitDone_) return;
+  current_ = this;
   HandleEvents();
   AdvanceClock();
   mainQueue_->Drain();
@@ -153,6 +159,7 @@ void Application::Step() {
 
 void Application::Shutdown() {
   if (quitDone_) return;
+  current_ = this;
   if (world_) world_->ApplicationQuit();
   quitDone_ = true;
 }

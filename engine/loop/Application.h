@@ -35,6 +35,12 @@ class Application {
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
+  // The application whose frame runs, or ran last, or that was created or made current since;
+  // null once it is gone. Static facades that belong to one running game reach their state through it, so
+  // two applications (a host and a client) can live in one process. Main thread only.
+  static Application* Current() { return current_; }
+  void MakeCurrent() { current_ = this; }
+
   Backend& backend() { return *backend_; }
   const Time& time() const { return time_; }
   RoutineScheduler& Routines() { return *routines_; }
@@ -97,6 +103,8 @@ class Application {
   void AdvanceClock();
   void FixedSteps();
   double FrameDuration() const;
+
+  static inline Application* current_ = nullptr;
 
   std::unique_ptr<Backend> backend_;
   Time time_;

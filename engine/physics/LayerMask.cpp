@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/log/Log.h"
+#include "engine/loop/Application.h"
+#include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
 
@@ -12,14 +14,14 @@ bool InRange(int layer) { return layer >= 0 && layer < LayerMatrix::kLayerCount;
 
 int Clamped(int layer) { return InRange(layer) ? layer : 0; }
 
-// The process's names for LayerMask. Only the main thread reads or writes them.
-std::array<std::string, LayerMatrix::kLayerCount>& CurrentNames() {
-  static std::array<std::string, LayerMatrix::kLayerCount> names = [] {
-    std::array<std::string, LayerMatrix::kLayerCount> n;
-    n[0] = "Default";
-    return n;
-  }();
-  return names;
+// The running application's names, as its physics read them from settings; only "Default"
+// where nothing runs physics.
+const std::array<std::string, LayerMatrix::kLayerCount>& CurrentNames() {
+  if (Application* app = Application::Current()) {
+    if (const PhysicsSystem* physics = app->GetSystem<PhysicsSystem>()) return physics->Layers().Names();
+  }
+  static const LayerMatrix fallback;
+  return fallback.Names();
 }
 
 const std::string& EmptyName() {
@@ -157,6 +159,5 @@ uint32_t LayerMask::GetMask(const std::vector<std::string>& names) {
   return mask;
 }
 
-void LayerMask::SetNames(const std::array<std::string, LayerMatrix::kLayerCount>& names) { CurrentNames() = names; }
 
 }  // namespace engine

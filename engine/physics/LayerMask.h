@@ -52,8 +52,8 @@ class LayerMatrix {
 };
 
 // Layer names and masks for queries and code, like `LayerMask::GetMask({"Puck", "Wall"})`.
-// The names are the process's current table: the one the application's PhysicsSystem read from
-// settings.json when it was created (or SetNames).
+// The names are those of the running application's PhysicsSystem (read from settings.json, or
+// given by SetLayers).
 struct LayerMask {
   static constexpr uint32_t kEverything = 0xFFFFFFFFu;
   static constexpr uint32_t kNothing = 0u;
@@ -69,8 +69,6 @@ struct LayerMask {
   // The bits of the named layers; unknown names are warned about and add nothing.
   static uint32_t GetMask(std::initializer_list<std::string_view> names);
   static uint32_t GetMask(const std::vector<std::string>& names);
-
-  static void SetNames(const std::array<std::string, LayerMatrix::kLayerCount>& names);
 };
 
 }  // namespace engine

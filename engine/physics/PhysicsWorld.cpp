@@ -400,7 +400,6 @@ PhysicsSystem::PhysicsSystem(Application& app) : app_(&app) {
       }
     }
   }
-  LayerMask::SetNames(layers_.Names());
 }
 
 PhysicsSystem::~PhysicsSystem() = default;
@@ -434,7 +433,6 @@ PhysicsWorld& PhysicsSystem::WorldFor(Scene& scene) {
 void PhysicsSystem::SetLayers(LayerMatrix layers) {
   layers_ = std::move(layers);
   ++layersVersion_;
-  LayerMask::SetNames(layers_.Names());
 }
 
 void PhysicsSystem::SetLayerCollision(int a, int b, bool collide) {

@@ -3,12 +3,16 @@
 #include <exception>
 
 #include "engine/log/Log.h"
+#include "game/core/GameSession.h"
 
 namespace {
 
+// Each running game reports through its own back-end.
 std::shared_ptr<IAnalyticsBackend>& TheBackend() {
-  static std::shared_ptr<IAnalyticsBackend> backend;
-  return backend;
+  struct Backend {
+    std::shared_ptr<IAnalyticsBackend> backend;
+  };
+  return GameSession::Current().Get<Backend>().backend;
 }
 
 template <class E>

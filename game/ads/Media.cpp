@@ -1,10 +1,14 @@
 #include "game/ads/Media.h"
 
+#include "game/core/GameSession.h"
 #include "game/core/IPlayerPrefs.h"
 
 std::vector<std::shared_ptr<Ads>>& Media::adss() {
-  static std::vector<std::shared_ptr<Ads>> adapters;
-  return adapters;
+  // The ad core belongs to the running game.
+  struct Adapters {
+    std::vector<std::shared_ptr<Ads>> list;
+  };
+  return GameSession::Current().Get<Adapters>().list;
 }
 
 bool Media::NoAds() { return IPlayerPrefs::GetInt(NO_ADS, 0) == 1; }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/object/Object.h"
+#include "game/core/GameSession.h"
 
 namespace Halvik::Common {
 
@@ -38,7 +39,7 @@ struct ListenerId {
 };
 
 // One listener table: key → the listeners registered under it, in the order they first came.
-// TSelf is the concrete table, which lives for the whole process.
+// TSelf is the concrete table; the running game has one of each.
 template <class TSelf, class TKey, class TData>
 class EventObserver {
  public:
@@ -52,8 +53,7 @@ class EventObserver {
   };
 
   static TSelf& Instance() {
-    static TSelf* table = new TSelf();  // never destroyed, like the bus itself
-    return *table;
+    return GameSession::Current().Get<TSelf>([] { return std::unique_ptr<TSelf>(new TSelf()); });
   }
 
   // Registering again under the same identity replaces the earlier callback: a handler is never

@@ -6,6 +6,7 @@
 
 #include "engine/object/Ref.h"
 #include "game/core/EventKey.h"
+#include "game/core/GameSession.h"
 #include "game/core/GameState.h"
 #include "game/core/Manager.h"
 
@@ -18,7 +19,8 @@ class GameManager : public Manager {
  public:
   using ActionManager = std::function<void(Manager&)>;
 
-  static inline GameState gameState = GameState::None;
+  // The state of the running game; it survives scene loads.
+  static inline SessionValue<GameState, GameManager> gameState{GameState::None};
   std::vector<engine::Ref<Manager>> managers;
 
   void Reflect(engine::Reflector& r) override;
@@ -56,5 +58,5 @@ class GameManager : public Manager {
   virtual void RemoveThread(Manager& manager);
 
  private:
-  static inline engine::Ref<GameManager> instance;
+  static inline SessionRef<GameManager> instance;
 };

@@ -3,19 +3,10 @@
 #include "engine/assets/Resources.h"
 #include "engine/log/Log.h"
 #include "engine/loop/Application.h"
+#include "game/core/CachedAsset.h"
 #include "game/core/GameHost.h"
 #include "game/core/Settings.h"
 
-namespace {
-struct Cache {
-  std::unique_ptr<GameResource> resource;
-  uint64_t generation = 0;
-};
-Cache& TheCache() {
-  static Cache cache;
-  return cache;
-}
-}  // namespace
 
 void GameResource::Reflect(engine::Reflector& r) {
   r.Field("winScore", winScore);
@@ -28,24 +19,7 @@ void GameResource::Reflect(engine::Reflector& r) {
   r.Field("traps", traps);
 }
 
-GameResource* GameResource::Instance() {
-  Cache& cache = TheCache();
-  if (cache.resource && cache.generation == GameHost::Generation()) return cache.resource.get();
-  cache.resource.reset();
-  engine::Application* app = GameHost::App();
-  if (app == nullptr) {
-    engine::Log::Error("GameResource: the game is not running in an application");
-    return nullptr;
-  }
-  std::shared_ptr<const nlohmann::json> document = engine::Resources::Of(*app).LoadJson("GameResource");
-  if (!document) return nullptr;
-  auto loaded = std::make_unique<GameResource>();
-  std::vector<engine::PendingRef> refs;
-  engine::ReadFields(*loaded, *document, "GameResource", "GameResource", refs);
-  cache.resource = std::move(loaded);
-  cache.generation = GameHost::Generation();
-  return cache.resource.get();
-}
+GameResource* GameResource::Instance() { return CachedAsset<GameResource>("GameResource"); }
 
 void GameResource::Initialize() {
   if (CurrentJoystickData() == nullptr && !joystickDatas.empty()) joystickDatas[0].Unlock();

@@ -2,6 +2,7 @@
 
 #include "engine/object/Ref.h"
 #include "game/core/Manager.h"
+#include "game/core/GameSession.h"
 
 // A manager slot for the players; the paddles do their own work.
 class PlayerManager : public Manager {
@@ -12,5 +13,5 @@ class PlayerManager : public Manager {
   static PlayerManager* Instance() { return instance.Get(); }
 
  private:
-  static inline engine::Ref<PlayerManager> instance;
+  static inline SessionRef<PlayerManager> instance;
 };

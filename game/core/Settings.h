@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/assets/Reflect.h"
+#include "game/core/GameSession.h"
 #include "game/core/LevelData.h"
 
 // The player's progress that every screen shares (coins, challenge levels, the vibration switch)
@@ -23,8 +24,9 @@ class Settings {
   static inline const std::string LEVEL_MAX = "LEVEL_MAX";
   static inline const std::string COIN = "COIN";
 
-  static inline GameMode gameMode = GameMode::OnePlayer;
-  static inline Difficulty difficulty = Difficulty::Easy;
+  // The menus' choices for the next match, kept by the running game across scene loads.
+  static inline SessionValue<GameMode, Settings> gameMode{GameMode::OnePlayer};
+  static inline SessionValue<Difficulty, Settings> difficulty{Difficulty::Easy};
 
   static void SetGameMode(GameMode mode) { gameMode = mode; }
   static void SetDifficulty(Difficulty diff) { difficulty = diff; }
@@ -51,15 +53,8 @@ class Settings {
   static bool Vibrate();
   static void SetVibrate(bool value);
   // The short pulse of a goal, when the vibration switch is on.
-  // The short pulse of a goal, when vibration is on.
   static constexpr int POP_VIBRATE_MILLISECONDS = 50;
   static void PopVibrate();
-
-  // The in-memory choices as at process start.
-  static void ResetChoices() {
-    gameMode = GameMode::OnePlayer;
-    difficulty = Difficulty::Easy;
-  }
 };
 
 template <>

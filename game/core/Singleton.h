@@ -1,17 +1,20 @@
 #pragma once
 
-// A plain process-wide object, created on first use and then initialised once.
+#include <memory>
+
+#include "game/core/GameSession.h"
+
+// A plain object of which the running game has one, created on first use and then initialised
+// once; it lives as long as the game's session.
 template <class T>
 class Singleton {
  public:
   static T& Instance() {
-    static T* instance = [] {
-      // Never destroyed: listeners and callers may reach it while other statics shut down.
-      T* created = new T();
+    return GameSession::Current().Get<T>([] {
+      std::unique_ptr<T> created(new T());
       created->Initialize();
       return created;
-    }();
-    return *instance;
+    });
   }
 
   virtual void Initialize() { initialized = true; }

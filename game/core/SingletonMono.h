@@ -4,8 +4,9 @@
 #include "engine/object/Component.h"
 #include "engine/object/Ref.h"
 #include "engine/object/Scene.h"
+#include "game/core/GameSession.h"
 
-// A scene component of which one instance is stored process-wide. A second one removes its own
+// A scene component of which one instance is stored for the running game. A second one removes its own
 // scene object when it is created.
 template <class T>
 class SingletonMono : public engine::Component {
@@ -27,5 +28,5 @@ class SingletonMono : public engine::Component {
   virtual void OnAwake() {}
 
  protected:
-  static inline engine::Ref<T> instance_;
+  static inline SessionRef<T> instance_;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/object/Ref.h"
 #include "game/core/Manager.h"
+#include "game/core/GameSession.h"
 
 // A manager slot for the interface; the screens do their own work.
 class UIManager : public Manager {
@@ -12,5 +13,5 @@ class UIManager : public Manager {
   static UIManager* Instance() { return instance.Get(); }
 
  private:
-  static inline engine::Ref<UIManager> instance;
+  static inline SessionRef<UIManager> instance;
 };

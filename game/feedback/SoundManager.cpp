@@ -5,6 +5,7 @@
 
 #include "engine/assets/Resources.h"
 #include "engine/loop/Application.h"
+#include "game/core/CachedAsset.h"
 #include "game/core/GameHost.h"
 #include "game/feedback/SoundController.h"
 
@@ -20,22 +21,7 @@ void SoundManager::Reflect(engine::Reflector& r) {
   r.Field("lose", lose);
 }
 
-SoundManager* SoundManager::Instance() {
-  static std::unique_ptr<SoundManager> cached;
-  static uint64_t generation = 0;
-  if (cached && generation == GameHost::Generation()) return cached.get();
-  cached.reset();
-  engine::Application* app = GameHost::App();
-  if (app == nullptr) return nullptr;
-  auto document = engine::Resources::Of(*app).LoadJson("SoundManager");
-  if (!document) return nullptr;
-  auto loaded = std::make_unique<SoundManager>();
-  std::vector<engine::PendingRef> refs;
-  engine::ReadFields(*loaded, *document, "SoundManager", "SoundManager", refs);
-  cached = std::move(loaded);
-  generation = GameHost::Generation();
-  return cached.get();
-}
+SoundManager* SoundManager::Instance() { return CachedAsset<SoundManager>("SoundManager"); }
 
 std::string SoundManager::Pick(const std::vector<std::string>& clips) {
   engine::Application* app = GameHost::App();

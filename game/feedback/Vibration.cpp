@@ -5,8 +5,6 @@
 #include "engine/platform/Platform.h"
 #include "game/core/GameHost.h"
 
-bool Vibration::initialized = false;
-
 namespace {
 engine::Platform* ThePlatform() {
   engine::Application* app = GameHost::App();

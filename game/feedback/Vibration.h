@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/core/GameSession.h"
 #include "game/core/Settings.h"
 
 // The phone's vibrator. On desktop the platform's recording vibrator takes the calls and
@@ -10,7 +11,7 @@
 class Vibration {
  public:
   static void Init();
-  static bool initialized;
+  static inline SessionValue<bool, Vibration> initialized{false};
 
   // The system's API level on Android; 0 elsewhere.
   static int AndroidVersion();

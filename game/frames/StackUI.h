@@ -11,6 +11,7 @@
 #include "engine/object/Scene.h"
 #include "game/frames/IFrameListener.h"
 #include "game/frames/MonoFrame.h"
+#include "game/core/GameSession.h"
 
 // The popup stack: every window of the game is a frame made from the template "{0}/{1}" (its
 // class name twice), placed under this object and pushed on top; the frame below is paused
@@ -68,5 +69,5 @@ class StackUI : public engine::Component, public IFrameListener {
   void DropStaleTop();
 
   std::vector<engine::Ref<MonoFrame>> frames;  // bottom first
-  static inline engine::Ref<StackUI> instance;
+  static inline SessionRef<StackUI> instance;
 };

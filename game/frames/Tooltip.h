@@ -9,6 +9,7 @@
 #include "engine/routine/Routine.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "game/core/GameSession.h"
 
 // A hint box that points at a spot of the screen for a while, kept inside the canvas
 // sideways with its marker still on the spot.
@@ -44,5 +45,5 @@ class Tooltip : public engine::Component {
   float BoxWidth() const;
   float CanvasWidth() const;
 
-  static inline engine::Ref<Tooltip> instance;
+  static inline SessionRef<Tooltip> instance;
 };

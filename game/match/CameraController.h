@@ -5,6 +5,7 @@
 #include "engine/object/Component.h"
 #include "engine/object/Ref.h"
 #include "engine/render/Camera.h"
+#include "game/core/GameSession.h"
 
 // Fits the board to any screen and shakes the camera when a goal falls.
 class CameraController : public engine::Component {
@@ -28,5 +29,5 @@ class CameraController : public engine::Component {
   engine::Vector3 firstPos;
 
  private:
-  static inline engine::Ref<CameraController> instance;
+  static inline SessionRef<CameraController> instance;
 };

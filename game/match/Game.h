@@ -2,6 +2,7 @@
 
 #include "engine/object/Ref.h"
 #include "game/core/Manager.h"
+#include "game/core/GameSession.h"
 
 class Ball;
 class BaseMove;
@@ -42,5 +43,5 @@ class Game : public Manager {
 
  private:
   void ResetPieces();
-  static inline engine::Ref<Game> instance;
+  static inline SessionRef<Game> instance;
 };

@@ -57,7 +57,7 @@ int GameLoader::BotIndex(int n) {
   if (n <= 0) return -1;
   switch (Settings::gameMode) {
     case Settings::GameMode::OnePlayer:
-      return std::min(static_cast<int>(Settings::difficulty), n - 1);
+      return std::min(static_cast<int>(Settings::difficulty.Value()), n - 1);
     case Settings::GameMode::TwoPlayer:
       return std::min(4, n - 1);
     case Settings::GameMode::Challenge:

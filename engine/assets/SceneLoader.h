@@ -41,7 +41,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Resources.h"

@@ -24,7 +24,9 @@ Application::~Application() {
   // Our own workers finish first; the scenes then close with their hooks, and outside work
   // that completes later finds no queue to land in.
   workers_.reset();
-  world_.reset();  // before the services: closing scenes still kill their tweens and bodies
+  // Before the services: closing scenes still kill their tweens and bodies.
+  if (world_) world_->TearDown();
+  world_.reset();
   mainQueue_.reset();
   prefs_.reset();  // saves what the closing scenes wrote
   systems_.clear();

@@ -16,6 +16,8 @@ class World {
   virtual void EndFrame(double time) = 0;
   virtual void ApplicationFocus(bool focused) = 0;
   virtual void ApplicationQuit() = 0;
+  // Ends every object, hooks and all, while the world can still be reached from them.
+  virtual void TearDown() = 0;
 };
 
 }  // namespace engine

@@ -242,14 +242,14 @@ void Scene::DestroyComponentNow(Component& c) {
   dirty_ = true;
 }
 
-void Scene::DestroyNow(GameObject& root) {
-  std::vector<GameObject*> subtree;
-  CollectSubtree(root, subtree);
-  for (GameObject* o : subtree) {
+void Scene::RunTeardownHooks(const std::vector<GameObject*>& objects) {
+  // Routines end first, then every OnDisable, then every OnDestroy, so no hook sees a neighbour
+  // half torn down. Indexed: a hook may add components.
+  for (GameObject* o : objects) {
     o->pendingDestroy_ = true;
     for (auto& c : o->components_) app_->Routines().StopAll(*c);
   }
-  for (GameObject* o : subtree) {
+  for (GameObject* o : objects) {
     for (std::size_t i = 0; i < o->components_.size(); ++i) {
       Component& c = *o->components_[i];
       if (c.enableCalled_) {
@@ -258,13 +258,19 @@ void Scene::DestroyNow(GameObject& root) {
       }
     }
   }
-  for (GameObject* o : subtree) {
+  for (GameObject* o : objects) {
     for (std::size_t i = 0; i < o->components_.size(); ++i) {
       Component& c = *o->components_[i];
       c.pendingDestroy_ = true;
       if (c.awoken_) c.OnDestroy();
     }
   }
+}
+
+void Scene::DestroyNow(GameObject& root) {
+  std::vector<GameObject*> subtree;
+  CollectSubtree(root, subtree);
+  RunTeardownHooks(subtree);
   // Hooks may have added children; whatever hangs below the root now goes with it.
   subtree.clear();
   CollectSubtree(root, subtree);
@@ -287,26 +293,7 @@ void Scene::DestroyAllImmediate() {
   for (const auto& o : objects_) {
     if (o) all.push_back(o.get());
   }
-  for (GameObject* o : all) {
-    o->pendingDestroy_ = true;
-    for (auto& c : o->components_) app_->Routines().StopAll(*c);
-  }
-  for (GameObject* o : all) {
-    for (std::size_t i = 0; i < o->components_.size(); ++i) {
-      Component& c = *o->components_[i];
-      if (c.enableCalled_) {
-        c.enableCalled_ = false;
-        c.OnDisable();
-      }
-    }
-  }
-  for (GameObject* o : all) {
-    for (std::size_t i = 0; i < o->components_.size(); ++i) {
-      Component& c = *o->components_[i];
-      c.pendingDestroy_ = true;
-      if (c.awoken_) c.OnDestroy();
-    }
-  }
+  RunTeardownHooks(all);
   // Anything an OnDestroy created is torn down with the rest, without hooks.
   for (const auto& o : objects_) {
     if (o) {

@@ -97,6 +97,7 @@ class Scene {
   void StopRoutinesOf(GameObject& object);
   void MarkPending(GameObject& object);
   void DestroyNow(GameObject& root);
+  void RunTeardownHooks(const std::vector<GameObject*>& objects);
   void DestroyComponentNow(Component& component);
   // Moves a root object and its subtree (ownership and hook order) into `target`.
   void MoveSubtree(GameObject& root, Scene& target);

@@ -39,7 +39,8 @@ bool SceneManager::LoadSceneNow(int buildIndex) {
     return false;
   }
   pending_.reset();
-  // The old scene is gone, hooks and all, before anything of the new one exists.
+  // The old scene is gone, hooks and all, before anything of the new one exists; its hooks still
+  // find it as the active scene while they run.
   active_->DestroyAllImmediate();
   active_.reset();
   const BuildEntry& entry = buildList_[static_cast<std::size_t>(buildIndex)];
@@ -69,6 +70,11 @@ void SceneManager::DontDestroyOnLoad(GameObject& object) {
   root->scene().MoveSubtree(*root, *persistent_);
 }
 
+
+void SceneManager::TearDown() {
+  active_->DestroyAllImmediate();
+  persistent_->DestroyAllImmediate();
+}
 
 void SceneManager::RunPendingStarts() {
   ForEachScene([](Scene& s) { s.RunPendingStarts(); });

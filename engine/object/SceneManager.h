@@ -67,6 +67,7 @@ class SceneManager : public World {
   void EndFrame(double time) override;
   void ApplicationFocus(bool focused) override;
   void ApplicationQuit() override;
+  void TearDown() override;
 
  private:
   Application& app_;

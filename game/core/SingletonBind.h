@@ -1,10 +1,9 @@
 #pragma once
 
 #include "engine/log/Log.h"
-#include "engine/loop/Application.h"
+#include "engine/object/SceneManager.h"
 #include "game/core/GameHost.h"
 #include "game/core/SingletonMono.h"
-#include "engine/object/SceneManager.h"
 
 // A SingletonMono that is looked up in the loaded scene when none is stored.
 template <class T>

@@ -1,6 +1,7 @@
 #include "game/feedback/SoundController.h"
 
 #include "engine/assets/Reflect.h"
+#include "engine/loop/Application.h"
 #include "engine/ui/Selectable.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/IPlayerPrefs.h"

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "engine/log/Log.h"
 #include "engine/render/Camera.h"

@@ -43,8 +43,7 @@ void Ball::Update() {
 
 void Ball::WatchForStall() {
   engine::Vector3 here = transform().Position();
-  bool parked = here.y > 1000.0f;
-  if (stuckSeconds <= 0.0f || parked || GameManager::gameState != GameState::Playing ||
+  if (stuckSeconds <= 0.0f || IsParked(here) || GameManager::gameState != GameState::Playing ||
       (here - stillAt_).Magnitude() > 1.0f) {
     stillAt_ = here;
     stillFor_ = 0.0f;
@@ -88,7 +87,7 @@ engine::Routine Ball::OnLateUpdate() {
 void Ball::ResetPosition(int direction) { StartRoutine(DelayReset(direction)); }
 
 engine::Routine Ball::DelayReset(int direction) {
-  PlaceAt({0.0f, 10000.0f, 0.0f}, false);
+  PlaceAt({0.0f, PARK_HEIGHT, 0.0f}, false);
   co_await engine::Wait::Seconds(0.5);
   PlaceAt(direction > 0 ? p1Position : p2Position, true);
   Pop();

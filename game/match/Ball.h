@@ -17,6 +17,11 @@ class Ball : public engine::Component {
   void Update() override;
   void OnCollisionEnter2D(const engine::Collision2D& collision) override;
 
+  // Where the puck waits between a goal and its restart: far above the table, out of reach of
+  // every paddle, wall and goal.
+  static constexpr float PARK_HEIGHT = 10000.0f;
+  static bool IsParked(engine::Vector3 position) { return position.y > PARK_HEIGHT / 2.0f; }
+
   // After a goal: off the field at once, back on the conceding side 0.5 s later. `direction`
   // is 1 after a goal into player 1's goal, -1 after one into player 2's.
   void ResetPosition(int direction);
@@ -30,11 +35,9 @@ class Ball : public engine::Component {
   engine::Vector3 p2Position;
   engine::Vector3 firstScale = engine::Vector3::One();
   float currentLimit = 100.0f;
-  // A puck that has stayed within a unit of one spot for this long during play (pinned
-  // against a wall and jostled there, or
-  // lying where no paddle can reach) is given to the player on whose side it stopped, as a
-  // referee would.
-  // 0 turns the rule off.
+  // A puck that has stayed within a unit of one spot for this long during play (pinned against
+  // a wall and jostled there, or lying where no paddle can reach) is given to the player on
+  // whose side it stopped, as a referee would. 0 turns the rule off.
   float stuckSeconds = 5.0f;
 
  private:

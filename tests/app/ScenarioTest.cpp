@@ -48,8 +48,7 @@ PlayedRun Play(Settings::GameMode mode, Settings::Difficulty difficulty, int mat
     if (game == nullptr || !game->ball) continue;
     engine::Vector3 p = game->ball->transform().Position();
     // On the table or in a goal pocket; or parked far away (drifting) while it waits to restart.
-    bool parked = std::fabs(p.y - 10000.0f) < 100.0f;
-    if (!parked && (std::fabs(p.x) > 5.0f || std::fabs(p.y) > 9.6f)) ++run.framesOffTable;
+    if (!Ball::IsParked(p) && (std::fabs(p.x) > 5.0f || std::fabs(p.y) > 9.6f)) ++run.framesOffTable;
   }
   run.frames = app.time().frameCount;
   return run;

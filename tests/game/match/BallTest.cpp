@@ -53,7 +53,7 @@ TEST_F(BallTest, AStraightPathGetsANudgeAndAPuckAtRestNone) {
 TEST_F(BallTest, AfterAGoalThePuckReturnsOnTheConcedingSideWithAPop) {
   ball->ResetPosition(1);
   m.Frames(1);
-  EXPECT_GT(ball->transform().Position().y, 1000.0f) << "off the field at once";
+  EXPECT_TRUE(Ball::IsParked(ball->transform().Position())) << "off the field at once";
   m.Frames(30);
   EXPECT_NEAR(ball->transform().Position().y, ball->p1Position.y, 1e-3);
   EXPECT_GT(ball->transform().LocalScale().x, ball->firstScale.x + 0.3f) << "popped large, shrinking back";

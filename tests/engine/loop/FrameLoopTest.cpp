@@ -22,6 +22,7 @@ class StepCounter : public engine::Component {
 };
 
 struct StepCase {
+  const char* name;
   float timeScale;
   int targetFps;
   int frames;
@@ -44,13 +45,13 @@ TEST_P(FixedStepTest, StepsFollowScaledTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FixedStepTest,
-                         ::testing::Values(StepCase{1.0f, 60, 600, 600},   // one step every frame
-                                           StepCase{0.0f, 60, 600, 0},     // paused: none
-                                           StepCase{0.5f, 60, 600, 300},   // slow motion
-                                           StepCase{2.0f, 60, 300, 600},   // fast forward
-                                           StepCase{1.0f, 30, 300, 600},   // two per frame at 30 fps
-                                           StepCase{1.0f, 120, 600, 300}   // every other frame
-                                           ));
+                         ::testing::Values(StepCase{"OneStepEveryFrame", 1.0f, 60, 600, 600},
+                                           StepCase{"PausedNone", 0.0f, 60, 600, 0},
+                                           StepCase{"SlowMotion", 0.5f, 60, 600, 300},
+                                           StepCase{"FastForward", 2.0f, 60, 300, 600},
+                                           StepCase{"TwoPerFrameAt30Fps", 1.0f, 30, 300, 600},
+                                           StepCase{"EveryOtherFrameAt120Fps", 1.0f, 120, 600, 300}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameLoop, EveryFrameAtTheTargetRateStepsExactlyOnce) {
   HeadlessApp h;

@@ -45,14 +45,15 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CameraConversionTest,
     ::testing::Values(
         // Depth 0 lands at the camera's own z, which paddles rely on.
-        CameraCase{"centre", 1080, 1920, 8.0f, {0, 0, -10}, 0, {540, 960, 0}, {0, 0, -10}},
-        CameraCase{"bottom-left corner", 1080, 1920, 8.0f, {0, 0, -10}, 0, {0, 0, 0}, {-4.5f, -8, -10}},
-        CameraCase{"top-right corner", 1080, 1920, 8.0f, {0, 0, -10}, 0, {1080, 1920, 0}, {4.5f, 8, -10}},
-        CameraCase{"depth moves along the view", 1080, 1920, 8.0f, {0, 0, -10}, 0, {540, 960, 10}, {0, 0, 0}},
-        CameraCase{"moved camera", 1000, 1000, 5.0f, {2, 3, -10}, 0, {750, 500, 0}, {4.5f, 3, -10}},
-        CameraCase{"wide screen", 1920, 1080, 5.0f, {0, 0, -10}, 0, {1920, 540, 0}, {8.8888889f, 0, -10}},
+        CameraCase{"Centre", 1080, 1920, 8.0f, {0, 0, -10}, 0, {540, 960, 0}, {0, 0, -10}},
+        CameraCase{"BottomLeftCorner", 1080, 1920, 8.0f, {0, 0, -10}, 0, {0, 0, 0}, {-4.5f, -8, -10}},
+        CameraCase{"TopRightCorner", 1080, 1920, 8.0f, {0, 0, -10}, 0, {1080, 1920, 0}, {4.5f, 8, -10}},
+        CameraCase{"DepthMovesAlongTheView", 1080, 1920, 8.0f, {0, 0, -10}, 0, {540, 960, 10}, {0, 0, 0}},
+        CameraCase{"MovedCamera", 1000, 1000, 5.0f, {2, 3, -10}, 0, {750, 500, 0}, {4.5f, 3, -10}},
+        CameraCase{"WideScreen", 1920, 1080, 5.0f, {0, 0, -10}, 0, {1920, 540, 0}, {8.8888889f, 0, -10}},
         // A camera turned half a circle (the client's view of an online match) mirrors both axes.
-        CameraCase{"turned camera", 1080, 1920, 8.0f, {0, 0, -10}, 180, {1080, 1920, 0}, {-4.5f, -8, -10}}));
+        CameraCase{"TurnedCamera", 1080, 1920, 8.0f, {0, 0, -10}, 180, {1080, 1920, 0}, {-4.5f, -8, -10}}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Camera, ViewportCornersAndMainCameraChoice) {
   enginetest::HeadlessApp h;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "engine/EngineComponents.h"
 #include "engine/assets/SceneLoader.h"
 #include "tests/engine/ui/UiTestSupport.h"
@@ -27,7 +30,15 @@ INSTANTIATE_TEST_SUITE_P(CanvasScreens, CanvasScale,
                                            ScaleCase{2048, 1536, 0.0f, 1.896296f}, ScaleCase{2048, 1536, 1.0f, 0.8f},
                                            ScaleCase{2048, 1536, 0.5f, 1.231681f},
                                            // Twice as wide and half as tall balances out halfway.
-                                           ScaleCase{2160, 960, 0.5f, 1.0f}, ScaleCase{750, 1334, 0.25f, 0.694531f}));
+                                           ScaleCase{2160, 960, 0.5f, 1.0f}, ScaleCase{750, 1334, 0.25f, 0.694531f}),
+                         [](const auto& info) {
+                           // 1080x1920Match0, 1080x2400Match0_5...
+                           std::string match = std::to_string(info.param.match);
+                           match.erase(match.find_last_not_of('0') + 1);
+                           if (!match.empty() && match.back() == '.') match.pop_back();
+                           std::replace(match.begin(), match.end(), '.', '_');
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) + "Match" + match;
+                         });
 
 TEST_P(CanvasScale, ScaleFactorAndRootRectFollowTheScreen) {
   const ScaleCase& c = GetParam();

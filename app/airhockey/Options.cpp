@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "app/airhockey/CommandNames.h"
+
 namespace {
 
 template <class T>
@@ -60,18 +62,19 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       o.profile = v;
     } else if (flag == "--mode") {
       if (!value(v)) break;
-      if (v != "one-player" && v != "two-player" && v != "challenge") {
-        result.error = "--mode is one-player, two-player or challenge (got '" + v + "')";
+      o.mode = FromName(kModeNames, v);
+      if (!o.mode) {
+        result.error = "--mode is " + Choices(kModeNames) + " (got '" + v + "')";
         break;
       }
-      o.mode = v;
     } else if (flag == "--difficulty") {
       if (!value(v)) break;
-      if (v != "easy" && v != "medium" && v != "hard" && v != "insane") {
-        result.error = "--difficulty is easy, medium, hard or insane (got '" + v + "')";
+      std::optional<Settings::Difficulty> d = FromName(kDifficultyNames, v);
+      if (!d) {
+        result.error = "--difficulty is " + Choices(kDifficultyNames) + " (got '" + v + "')";
         break;
       }
-      o.difficulty = v;
+      o.difficulty = *d;
     } else if (flag == "--matches") {
       if (!value(v)) break;
       int n = 0;
@@ -145,13 +148,14 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
 }
 
 std::string Usage() {
-  return "usage: airhockey [options]\n"
-         "  --headless       run without a window or audio, as fast as the CPU allows\n"
+  return std::string(
+             "usage: airhockey [options]\n"
+             "  --headless       run without a window or audio, as fast as the CPU allows\n"
          "  --frames N       stop after N frames\n"
          "  --seed N         seed of the random generator (a headless run then repeats exactly)\n"
-         "  --profile DIR    folder of the saved state (default: the per-user data folder)\n"
-         "  --mode MODE      start a match at once: one-player, two-player or challenge\n"
-         "  --difficulty D   the bot for one-player matches: easy, medium, hard or insane\n"
+         "  --profile DIR    folder of the saved state (default: the per-user data folder)\n") +
+         "  --mode MODE      start a match at once: " + Choices(kModeNames) + "\n" +
+         "  --difficulty D   the bot for one-player matches: " + Choices(kDifficultyNames) + "\n" +
          "  --autoplay       a bot policy plays the human paddles through touches\n"
          "  --matches N      play N matches (replaying, or climbing the challenge), then stop\n"
          "  --report         print one JSON line per match\n"

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "game/core/Settings.h"
+
 // What the command line asked of the game.
 struct Options {
   bool headless = false;
@@ -17,8 +19,8 @@ struct Options {
   std::optional<std::string> show;        // a window to open over the menu (BallPopup, SettingPopup...)
   int width = 1080;                       // screenshot size, and the headless screen's
   int height = 1920;
-  std::optional<std::string> mode;   // one-player | two-player | challenge: start a match at once
-  std::string difficulty = "easy";   // easy | medium | hard | insane
+  std::optional<Settings::GameMode> mode;  // start a match at once
+  Settings::Difficulty difficulty = Settings::Difficulty::Easy;
   bool autoplay = false;
   int matches = 1;
   bool report = false;

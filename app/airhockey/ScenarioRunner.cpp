@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/airhockey/CommandNames.h"
 #include "engine/log/Log.h"
 #include "engine/loop/Application.h"
 #include "game/match/Game.h"
@@ -13,25 +14,6 @@
 #include "game/match/BaseMove.h"
 #include "game/match/SubGame.h"
 #include "game/frames/StackUI.h"
-
-std::string ScenarioRunner::ModeName(Settings::GameMode mode) {
-  switch (mode) {
-    case Settings::GameMode::OnePlayer: return "one-player";
-    case Settings::GameMode::TwoPlayer: return "two-player";
-    case Settings::GameMode::Challenge: return "challenge";
-  }
-  return "?";
-}
-
-std::string ScenarioRunner::DifficultyName(Settings::Difficulty difficulty) {
-  switch (difficulty) {
-    case Settings::Difficulty::Easy: return "easy";
-    case Settings::Difficulty::Medium: return "medium";
-    case Settings::Difficulty::Hard: return "hard";
-    case Settings::Difficulty::Insane: return "insane";
-  }
-  return "?";
-}
 
 std::string ScenarioRunner::Result::ToJson() const {
   nlohmann::ordered_json j;
@@ -65,8 +47,8 @@ void ScenarioRunner::BeginMatch(engine::Application& app, bool first) {
 
 void ScenarioRunner::EndMatch(engine::Application& app, bool finished) {
   Result r;
-  r.mode = ModeName(plan_.mode);
-  r.difficulty = DifficultyName(plan_.difficulty);
+  r.mode = NameOf(kModeNames, plan_.mode);
+  r.difficulty = NameOf(kDifficultyNames, plan_.difficulty);
   r.level = level_;
   Game* game = Game::Instance();
   if (SubGame* mode = game != nullptr ? game->SubGame() : nullptr) {

@@ -44,9 +44,6 @@ class ScenarioRunner : public engine::FrameSystem {
   // Called for every finished match (the report line goes to standard output besides).
   std::function<void(const Result&)> onResult;
 
-  static std::string ModeName(Settings::GameMode mode);
-  static std::string DifficultyName(Settings::Difficulty difficulty);
-
  private:
   enum class Phase { Starting, Playing, Between, Finished };
   void BeginMatch(engine::Application& app, bool first);

@@ -78,13 +78,8 @@ int main(int argc, char** argv) {
   ScenarioRunner* runner = nullptr;
   if (options.mode) {
     ScenarioRunner::Plan plan;
-    plan.mode = *options.mode == "two-player"  ? Settings::GameMode::TwoPlayer
-                : *options.mode == "challenge" ? Settings::GameMode::Challenge
-                                               : Settings::GameMode::OnePlayer;
-    plan.difficulty = options.difficulty == "medium" ? Settings::Difficulty::Medium
-                      : options.difficulty == "hard" ? Settings::Difficulty::Hard
-                      : options.difficulty == "insane" ? Settings::Difficulty::Insane
-                                                       : Settings::Difficulty::Easy;
+    plan.mode = *options.mode;
+    plan.difficulty = options.difficulty;
     plan.matches = options.matches;
     plan.report = options.report;
     plan.quitAtEnd = !options.atResult;

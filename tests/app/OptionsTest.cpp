@@ -26,6 +26,13 @@ TEST(Options, ReadsEveryFlag) {
   ASSERT_EQ(win.error, "");
   EXPECT_EQ(win.options.atResult, 3.5);
   EXPECT_EQ(win.options.show, "BallPopup");
+  EXPECT_EQ(win.options.mode, Settings::GameMode::OnePlayer);
+  EXPECT_EQ(win.options.difficulty, Settings::Difficulty::Easy) << "the bot when none is named";
+
+  ParseResult match = ParseOptions({"--mode", "two-player", "--difficulty", "insane"});
+  ASSERT_EQ(match.error, "");
+  EXPECT_EQ(match.options.mode, Settings::GameMode::TwoPlayer);
+  EXPECT_EQ(match.options.difficulty, Settings::Difficulty::Insane);
 }
 
 TEST(Options, BadLinesSayWhatIsWrong) {
@@ -52,6 +59,8 @@ TEST(Options, BadLinesSayWhatIsWrong) {
       {{"--mode", "challenge", "--screenshot", "a.png", "--at", "1", "--at-result", "2"}, "do not go together"},
       {{"--show", "../../etc/passwd"}, "--show needs a window's name"},
       {{"--show", "Ball Popup"}, "--show needs a window's name"},
+      {{"--mode", "OnePlayer"}, "--mode is one-player, two-player or challenge (got 'OnePlayer')"},
+      {{"--difficulty", "expert"}, "--difficulty is easy, medium, hard or insane (got 'expert')"},
   };
   for (const auto& c : cases) {
     ParseResult r = ParseOptions(c.args);

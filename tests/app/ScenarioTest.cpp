@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/airhockey/AutoPilot.h"
+#include "app/airhockey/CommandNames.h"
 #include "app/airhockey/ScenarioRunner.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/SceneLoader.h"
@@ -58,13 +59,13 @@ TEST(Scenario, EveryDifficultyPlaysToAWinnerWithThePuckOnTheTable) {
   for (Settings::Difficulty d : {Settings::Difficulty::Easy, Settings::Difficulty::Medium, Settings::Difficulty::Hard,
                                  Settings::Difficulty::Insane}) {
     PlayedRun run = Play(Settings::GameMode::OnePlayer, d, 3, 5);
-    ASSERT_EQ(run.results.size(), 3u) << ScenarioRunner::DifficultyName(d);
+    ASSERT_EQ(run.results.size(), 3u) << NameOf(kDifficultyNames, d);
     for (const auto& r : run.results) {
       EXPECT_NE(r.winner, 0) << r.ToJson();
       EXPECT_EQ(std::max(r.p1, r.p2), 7) << r.ToJson();
       EXPECT_LT(std::min(r.p1, r.p2), 7) << r.ToJson();
     }
-    EXPECT_EQ(run.framesOffTable, 0) << ScenarioRunner::DifficultyName(d);
+    EXPECT_EQ(run.framesOffTable, 0) << NameOf(kDifficultyNames, d);
   }
 }
 

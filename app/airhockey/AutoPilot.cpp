@@ -77,6 +77,7 @@ void AutoPilot::Drive(engine::Application& app, PlayerMove& paddle, Finger& fing
   }
   finger.at = fingerAt.XY();
   engine::Vector3 screen = camera->WorldToScreenPoint({fingerAt.x, fingerAt.y, 0.0f});
+  finger.screen = screen.XY();
   engine::AppEventType type = finger.down ? engine::AppEventType::PointerMove : engine::AppEventType::PointerDown;
   app.QueueEvent(engine::AppEvent::Pointer(type, finger.id, screen.x, screen.y));
   finger.down = true;
@@ -84,6 +85,7 @@ void AutoPilot::Drive(engine::Application& app, PlayerMove& paddle, Finger& fing
 
 void AutoPilot::Lift(engine::Application& app, Finger& finger) {
   if (!finger.down) return;
-  app.QueueEvent(engine::AppEvent::Pointer(engine::AppEventType::PointerUp, finger.id, 0.0f, 0.0f));
+  // A finger leaves the glass where it is; a release elsewhere would read as a jump across it.
+  app.QueueEvent(engine::AppEvent::Pointer(engine::AppEventType::PointerUp, finger.id, finger.screen.x, finger.screen.y));
   finger.down = false;
 }

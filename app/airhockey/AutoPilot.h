@@ -26,7 +26,8 @@ class AutoPilot : public engine::FrameSystem {
     double pinnedFor = 0.0;
     double retreatUntil = -1.0;
     engine::Vector2 lastPuck;
-    engine::Vector2 at;  // where the finger is, in world units
+    engine::Vector2 at;      // where the finger is, in world units
+    engine::Vector2 screen;  // and on the screen, where it lifts
     double lastSample = 0.0;
   };
   void Drive(engine::Application& app, PlayerMove& paddle, Finger& finger, bool top);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "app/airhockey/AutoPilot.h"
 #include "app/airhockey/CommandNames.h"
@@ -25,6 +26,9 @@ namespace {
 struct PlayedRun {
   std::vector<ScenarioRunner::Result> results;
   int framesOffTable = 0;
+  // Touches the autopilot ended somewhere else than where its finger last was.
+  int liftsElsewhere = 0;
+  int lifts = 0;
   int64_t frames = 0;
 };
 
@@ -41,10 +45,19 @@ PlayedRun Play(Settings::GameMode mode, Settings::Difficulty difficulty, int mat
   plan.matches = matches;
   auto& runner = app.AddSystem(std::make_unique<ScenarioRunner>(plan));
   PlayedRun run;
+  std::map<int64_t, engine::Vector2> fingers;
   runner.onResult = [&](const ScenarioRunner::Result& r) { run.results.push_back(r); };
   // Long enough for every match to end well before the runner would call it unfinished.
   for (int64_t i = 0; i < int64_t{matches} * 60 * 1800 && app.IsRunning(); ++i) {
     app.Step();
+    for (const engine::AppEvent& e : app.FrameEvents()) {
+      if (e.type == engine::AppEventType::PointerDown || e.type == engine::AppEventType::PointerMove) {
+        fingers[e.pointer] = {e.x, e.y};
+      } else if (e.type == engine::AppEventType::PointerUp) {
+        ++run.lifts;
+        if (fingers[e.pointer] != engine::Vector2{e.x, e.y}) ++run.liftsElsewhere;
+      }
+    }
     Game* game = Game::Instance();
     if (game == nullptr || !game->ball) continue;
     engine::Vector3 p = game->ball->transform().Position();
@@ -55,26 +68,36 @@ PlayedRun Play(Settings::GameMode mode, Settings::Difficulty difficulty, int mat
   return run;
 }
 
-TEST(Scenario, EveryDifficultyPlaysToAWinnerWithThePuckOnTheTable) {
-  for (Settings::Difficulty d : {Settings::Difficulty::Easy, Settings::Difficulty::Medium, Settings::Difficulty::Hard,
-                                 Settings::Difficulty::Insane}) {
-    PlayedRun run = Play(Settings::GameMode::OnePlayer, d, 3, 5);
-    ASSERT_EQ(run.results.size(), 3u) << NameOf(kDifficultyNames, d);
-    for (const auto& r : run.results) {
-      EXPECT_NE(r.winner, 0) << r.ToJson();
-      EXPECT_EQ(std::max(r.p1, r.p2), 7) << r.ToJson();
-      EXPECT_LT(std::min(r.p1, r.p2), 7) << r.ToJson();
-    }
-    EXPECT_EQ(run.framesOffTable, 0) << NameOf(kDifficultyNames, d);
+// One case per bot, so CTest plays them side by side.
+class EveryDifficulty : public ::testing::TestWithParam<Settings::Difficulty> {};
+
+TEST_P(EveryDifficulty, PlaysToAWinnerWithThePuckOnTheTable) {
+  PlayedRun run = Play(Settings::GameMode::OnePlayer, GetParam(), 3, 5);
+  ASSERT_EQ(run.results.size(), 3u);
+  for (const auto& r : run.results) {
+    EXPECT_NE(r.winner, 0) << r.ToJson();
+    EXPECT_EQ(std::max(r.p1, r.p2), 7) << r.ToJson();
+    EXPECT_LT(std::min(r.p1, r.p2), 7) << r.ToJson();
   }
+  EXPECT_EQ(run.framesOffTable, 0);
+  EXPECT_GT(run.lifts, 0) << "the autopilot lets go between matches";
+  EXPECT_EQ(run.liftsElsewhere, 0) << "a finger lifts where it is";
 }
 
-TEST(Scenario, TwoPlayerMatchesAndTheChallengeLadderEnd) {
+INSTANTIATE_TEST_SUITE_P(Scenario, EveryDifficulty,
+                         ::testing::Values(Settings::Difficulty::Easy, Settings::Difficulty::Medium,
+                                           Settings::Difficulty::Hard, Settings::Difficulty::Insane),
+                         [](const auto& info) { return NameOf(kDifficultyNames, info.param); });
+
+TEST(Scenario, TwoPlayerMatchesEndWithAWinner) {
   PlayedRun two = Play(Settings::GameMode::TwoPlayer, Settings::Difficulty::Easy, 3, 9);
   ASSERT_EQ(two.results.size(), 3u);
   for (const auto& r : two.results) EXPECT_NE(r.winner, 0) << r.ToJson();
   EXPECT_EQ(two.framesOffTable, 0);
+  EXPECT_EQ(two.liftsElsewhere, 0);
+}
 
+TEST(Scenario, TheChallengeLadderMovesOnAfterAWinAndRepeatsALoss) {
   PlayedRun ladder = Play(Settings::GameMode::Challenge, Settings::Difficulty::Easy, 6, 9);
   ASSERT_EQ(ladder.results.size(), 6u);
   int32_t expectedLevel = 0;

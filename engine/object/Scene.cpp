@@ -1,6 +1,7 @@
 #include "engine/object/Scene.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/log/Log.h"
 #include "engine/loop/Application.h"
@@ -14,10 +15,16 @@ bool Listens(const Component* c) {
   return c != nullptr && c->IsEnabledForHooks() && !c->IsPendingDestroy() && !c->gameObject().IsPendingDestroy();
 }
 bool Runs(const Component* c) { return Listens(c) && c->IsStarted(); }
+
+// Process-wide, so that two games in one process never share an identity either.
+std::atomic<uint64_t> nextSceneId{1};
 }  // namespace
 
 Scene::Scene(Application& app, std::string name, int buildIndex)
-    : app_(&app), name_(std::move(name)), buildIndex_(buildIndex) {}
+    : app_(&app),
+      id_(nextSceneId.fetch_add(1, std::memory_order_relaxed)),
+      name_(std::move(name)),
+      buildIndex_(buildIndex) {}
 
 Scene::~Scene() { DestroyAllImmediate(); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +28,9 @@ class Scene {
 
   const std::string& Name() const { return name_; }
   int BuildIndex() const { return buildIndex_; }
+  // Which scene this is, never repeated by another scene of the process. A reload repeats the
+  // name, the build index and often the address; this tells the new scene from the old.
+  uint64_t Id() const { return id_; }
   Application& app() const { return *app_; }
 
   // A new active object at the root, or under `parent` (which then decides its scene).
@@ -105,6 +109,7 @@ class Scene {
   void Compact();
 
   Application* app_;
+  uint64_t id_;
   std::string name_;
   int buildIndex_;
   std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; null once destroyed

@@ -113,8 +113,7 @@ class PhysicsWorld::Filter final : public b2ContactFilter {
 PhysicsWorld::PhysicsWorld(PhysicsSystem& system, Scene& scene)
     : system_(&system),
       scene_(&scene),
-      sceneName_(scene.Name()),
-      sceneBuildIndex_(scene.BuildIndex()),
+      sceneId_(scene.Id()),
       listener_(std::make_unique<Listener>(*this)),
       filter_(std::make_unique<Filter>(system)),
       world_(std::make_unique<b2World>(b2Vec2(0.0f, 0.0f))),
@@ -151,6 +150,8 @@ void PhysicsWorld::SetGravity(Vector2 gravity) {
 
 int PhysicsWorld::BodyCount() const { return world_->GetBodyCount(); }
 
+bool PhysicsWorld::Holds(const Scene& scene) const { return scene.Id() == sceneId_; }
+
 void PhysicsWorld::Register(Rigidbody2D& body) { bodies_.push_back(&body); }
 
 void PhysicsWorld::Unregister(Rigidbody2D& body) {
@@ -181,10 +182,10 @@ void PhysicsWorld::SyncTransforms() {
   // Bodies first: colliders ride on them. Members whose object has just changed scenes wait
   // for the system to move them.
   for (std::size_t i = 0; i < bodies_.size(); ++i) {
-    if (&bodies_[i]->scene() == scene_) bodies_[i]->SyncBeforeStep();
+    if (Holds(bodies_[i]->scene())) bodies_[i]->SyncBeforeStep();
   }
   for (std::size_t i = 0; i < colliders_.size(); ++i) {
-    if (&colliders_[i]->scene() == scene_) colliders_[i]->SyncBeforeStep();
+    if (Holds(colliders_[i]->scene())) colliders_[i]->SyncBeforeStep();
   }
 }
 
@@ -206,7 +207,7 @@ void PhysicsWorld::Step(float dt) {
   if (!(dt > 0.0f) || stepping_) return;
   SyncTransforms();
   for (Rigidbody2D* rb : bodies_) {
-    if (&rb->scene() == scene_) rb->BeginMove(dt);
+    if (Holds(rb->scene())) rb->BeginMove(dt);
   }
   int parts = Substeps(dt);
   lastSubsteps_ = parts;
@@ -217,7 +218,7 @@ void PhysicsWorld::Step(float dt) {
   stepping_ = false;
   for (Rigidbody2D* rb : bodies_) rb->EndMove();
   for (Rigidbody2D* rb : bodies_) {
-    if (&rb->scene() == scene_) rb->WriteBack();
+    if (Holds(rb->scene())) rb->WriteBack();
   }
   Deliver();
 }
@@ -409,23 +410,17 @@ PhysicsSystem& PhysicsSystem::Get(Application& app) {
   return app.AddSystem(std::make_unique<PhysicsSystem>(app));
 }
 
-PhysicsWorld* PhysicsSystem::FindWorld(const Scene& scene) const {
+PhysicsWorld* PhysicsSystem::FindWorld(uint64_t sceneId) const {
   for (const auto& w : worlds_) {
-    if (w->scene_ == &scene && !w->stale_ && w->sceneName_ == scene.Name() &&
-        w->sceneBuildIndex_ == scene.BuildIndex()) {
-      return w.get();
-    }
+    if (w->sceneId_ == sceneId) return w.get();
   }
   return nullptr;
 }
 
+PhysicsWorld* PhysicsSystem::FindWorld(const Scene& scene) const { return FindWorld(scene.Id()); }
+
 PhysicsWorld& PhysicsSystem::WorldFor(Scene& scene) {
   if (PhysicsWorld* found = FindWorld(scene)) return *found;
-  // A new scene where an old one used to live: the old world is retired; whatever it still
-  // holds moves over at the next step.
-  for (const auto& w : worlds_) {
-    if (w->scene_ == &scene) w->stale_ = true;
-  }
   worlds_.push_back(std::make_unique<PhysicsWorld>(*this, scene));
   return *worlds_.back();
 }
@@ -446,12 +441,8 @@ void PhysicsSystem::SetIterations(int velocity, int position) {
 }
 
 bool PhysicsSystem::IsCurrent(const PhysicsWorld& world) const {
-  if (world.stale_) return false;
   SceneManager& scenes = SceneManager::Of(*app_);
-  for (Scene* s : {&scenes.Persistent(), &scenes.Active()}) {
-    if (world.scene_ == s) return FindWorld(*s) == &world;
-  }
-  return false;
+  return world.Holds(scenes.Persistent()) || world.Holds(scenes.Active());
 }
 
 void PhysicsSystem::MigrateMembers() {
@@ -459,10 +450,10 @@ void PhysicsSystem::MigrateMembers() {
   std::vector<Collider2D*> colliders;
   for (const auto& w : worlds_) {
     for (Rigidbody2D* rb : w->bodies_) {
-      if (w->stale_ || &rb->scene() != w->scene_) bodies.push_back(rb);
+      if (!w->Holds(rb->scene())) bodies.push_back(rb);
     }
     for (Collider2D* c : w->colliders_) {
-      if (w->stale_ || &c->scene() != w->scene_) colliders.push_back(c);
+      if (!w->Holds(c->scene())) colliders.push_back(c);
     }
   }
   for (Rigidbody2D* rb : bodies) rb->MoveToWorld(WorldFor(rb->scene()));
@@ -485,11 +476,10 @@ void PhysicsSystem::OnFixedStep(Application& app) {
 }
 
 void PhysicsSystem::OnFrameEnd(Application& /*app*/) {
-  // After the frame's loads: worlds of scenes that are gone go too, once nothing is left in them.
-  for (const auto& w : worlds_) {
-    if (!IsCurrent(*w)) w->stale_ = true;
-  }
-  std::erase_if(worlds_, [](const auto& w) { return w->stale_ && w->bodies_.empty() && w->colliders_.empty(); });
+  // After the frame's loads: worlds of scenes that are gone go too, once nothing is left in them
+  // (a member that changed scenes moves out at the next step).
+  std::erase_if(worlds_,
+                [this](const auto& w) { return !IsCurrent(*w) && w->bodies_.empty() && w->colliders_.empty(); });
 }
 
 }  // namespace engine

@@ -53,7 +53,9 @@ class PhysicsWorld {
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
+  // The scene is only there while the world is current; its identity outlives it.
   Scene& scene() const { return *scene_; }
+  uint64_t SceneId() const { return sceneId_; }
 
   Vector2 Gravity() const;
   void SetGravity(Vector2 gravity);
@@ -105,11 +107,13 @@ class PhysicsWorld {
   void DeliverEnter(const ContactEvent& e, Collider2D& self, Collider2D& other, bool selfIsA);
   void DeliverExit(Collider2D& self, Collider2D& other);
 
+  // Whether a member belongs here is decided by the identity, never by comparing addresses:
+  // a reloaded scene may be built where the old one lived.
+  bool Holds(const Scene& scene) const;
+
   PhysicsSystem* system_;
   Scene* scene_;
-  std::string sceneName_;
-  int sceneBuildIndex_;
-  bool stale_ = false;
+  uint64_t sceneId_;
   std::unique_ptr<Listener> listener_;
   std::unique_ptr<Filter> filter_;
   std::unique_ptr<b2World> world_;
@@ -139,9 +143,11 @@ class PhysicsSystem final : public FrameSystem {
 
   Application& app() const { return *app_; }
 
-  // The scene's world, made on first use.
+  // The scene's world, made on first use. Worlds are keyed by Scene::Id, so a reloaded scene
+  // starts with a world of its own; a gone scene's world is dropped at the end of the frame.
   PhysicsWorld& WorldFor(Scene& scene);
   PhysicsWorld* FindWorld(const Scene& scene) const;
+  PhysicsWorld* FindWorld(uint64_t sceneId) const;
 
   const LayerMatrix& Layers() const { return layers_; }
   // Replaces the matrix (and LayerMask's names); existing contacts are filtered again.

@@ -1196,6 +1196,62 @@ TEST(PhysicsStepTest, BothLoadedScenesStepAndALoadTearsTheOldWorldDown) {
   EXPECT_NEAR(keeperBody.Velocity().y, 2.0f, 1e-5f);
 }
 
+// A reload repeats the scene's name and build index, and usually its address too; the new scene
+// must still start on a world of its own, not on what the old scene left in its world.
+TEST(PhysicsStepTest, AReloadedSceneStartsOnAFreshWorldAndTheOldOneIsDropped) {
+  struct Reload {
+    const char* name;
+    std::function<void(SceneManager&)> run;
+  };
+  const std::vector<Reload> reloads = {
+      {"ReloadActive", [](SceneManager& scenes) { EXPECT_TRUE(scenes.ReloadActive()); }},
+      {"LoadSceneNow", [](SceneManager& scenes) { EXPECT_TRUE(scenes.LoadSceneNow(0)); }},
+  };
+  for (const Reload& reload : reloads) {
+    SCOPED_TRACE(reload.name);
+    enginetest::HeadlessApp h;
+    SceneManager::Of(*h.app).SetBuildList({{"Table", [](Scene& scene) {
+                                     GameObject& puck = scene.CreateObject("Puck");
+                                     puck.AddComponent<Rigidbody2D>().SetVelocity({1, 0});
+                                     puck.AddComponent<CircleCollider2D>();
+                                     return true;
+                                   }}});
+    ASSERT_TRUE(SceneManager::Of(*h.app).LoadSceneNow(0));
+    h.Frames(1);
+    PhysicsSystem& physics = PhysicsSystem::Get(*h.app);
+    const uint64_t oldId = h.scene().Id();
+    PhysicsWorld* old = physics.FindWorld(h.scene());
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(old->SceneId(), oldId);
+    // What only the old world holds: a body added in play and a gravity set on it.
+    GameObject& dropped = h.scene().CreateObject("Dropped");
+    dropped.AddComponent<Rigidbody2D>();
+    dropped.AddComponent<CircleCollider2D>();
+    dropped.transform().SetPosition({0, 5, 0});
+    old->SetGravity({0.0f, -10.0f});
+    h.Frames(1);
+    ASSERT_EQ(old->BodyCount(), 2);
+
+    reload.run(SceneManager::Of(*h.app));
+    h.Frames(1);
+    Scene& fresh = h.scene();
+    EXPECT_EQ(fresh.Name(), "Table");
+    EXPECT_NE(fresh.Id(), oldId);
+    EXPECT_EQ(physics.FindWorld(oldId), nullptr) << "the old scene's world went with it";
+    PhysicsWorld* world = physics.FindWorld(fresh);
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->SceneId(), fresh.Id());
+    EXPECT_EQ(world->BodyCount(), 1) << "only the puck the scene is built with";
+    EXPECT_EQ(world->Gravity(), Vector2::Zero());
+    EXPECT_EQ(Physics2D::OverlapPoint(fresh, {0, 5}, LayerMask::kEverything), nullptr);
+    GameObject* puck = fresh.Find("Puck");
+    ASSERT_NE(puck, nullptr);
+    h.Frames(30);
+    EXPECT_NEAR(puck->transform().Position().y, 0.0f, 1e-6f) << "no gravity from the old world";
+    EXPECT_GT(puck->transform().Position().x, 0.4f) << "the new puck is simulated";
+  }
+}
+
 // One table: walls, a bullet puck and two paddles driven by MovePosition.
 std::vector<Vector2> PlayTable() {
   Table t;

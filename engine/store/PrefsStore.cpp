@@ -237,6 +237,9 @@ PrefsStore::~PrefsStore() { Close(); }
 bool PrefsStore::Open(const fs::path& folder) {
   Close();
   values_.clear();
+  // Changes kept in memory for another folder (or none) are not this file's.
+  dirty_.clear();
+  cleared_ = false;
   file_ = folder / kFileName;
 
   std::error_code error;
@@ -371,8 +374,8 @@ PrefsStore::Attach PrefsStore::AttachFile(std::string& reason) {
   upsert_ = upsert.release();
   erase_ = erase.release();
   values_ = std::move(loaded);
-  pending_ = false;
-  unsynced_ = false;
+  dirty_.clear();
+  cleared_ = false;
   return Attach::Ready;
 }
 
@@ -457,19 +460,13 @@ void PrefsStore::DeleteKey(std::string_view key) {
   auto it = values_.find(key);
   if (it != values_.end()) values_.erase(it);
   // Even a key not in memory may sit in the file as a row skipped on load; it goes too.
-  WriteErase(key);
+  if (dirty_.find(key) == dirty_.end()) dirty_.emplace(key);
 }
 
 void PrefsStore::DeleteAll() {
   values_.clear();
-  if (!BeginIfNeeded()) return;
-  if (sqlite3_exec(db_, "DELETE FROM prefs", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    Log::Error("Preferences file {}: could not clear ({}); the next save will try again", Utf8(file_),
-               sqlite3_errmsg(db_));
-    unsynced_ = true;
-    return;
-  }
-  pending_ = true;
+  dirty_.clear();
+  cleared_ = true;
 }
 
 void PrefsStore::Put(std::string_view key, Value value) {
@@ -479,13 +476,25 @@ void PrefsStore::Put(std::string_view key, Value value) {
     if (SameValue(it->second, value)) return;
     it->second = std::move(value);
   } else {
-    it = values_.emplace(std::string(key), std::move(value)).first;
+    values_.emplace(std::string(key), std::move(value));
   }
-  WriteValue(it->first, it->second);
+  if (dirty_.find(key) == dirty_.end()) dirty_.emplace(key);
 }
 
-void PrefsStore::WriteValue(std::string_view key, const Value& value) {
-  if (!BeginIfNeeded()) return;
+bool PrefsStore::WriteChanges() {
+  if (cleared_ && sqlite3_exec(db_, "DELETE FROM prefs", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    Log::Error("Preferences file {}: could not clear ({}); the next save will try again", Utf8(file_),
+               sqlite3_errmsg(db_));
+    return false;
+  }
+  for (const std::string& key : dirty_) {
+    auto it = values_.find(key);
+    if (!(it != values_.end() ? WriteValue(key, it->second) : WriteErase(key))) return false;
+  }
+  return true;
+}
+
+bool PrefsStore::WriteValue(std::string_view key, const Value& value) {
   int rc = BindText(upsert_, 1, key);
   if (const int32_t* number = std::get_if<int32_t>(&value)) {
     if (rc == SQLITE_OK) rc = sqlite3_bind_int(upsert_, 2, kTypeInt);
@@ -497,95 +506,54 @@ void PrefsStore::WriteValue(std::string_view key, const Value& value) {
     if (rc == SQLITE_OK) rc = sqlite3_bind_int(upsert_, 2, kTypeString);
     if (rc == SQLITE_OK) rc = BindText(upsert_, 3, std::get<std::string>(value));
   }
-  StepWrite(upsert_, key, rc);
+  return StepWrite(upsert_, key, rc);
 }
 
-void PrefsStore::WriteErase(std::string_view key) {
-  if (!BeginIfNeeded()) return;
-  StepWrite(erase_, key, BindText(erase_, 1, key));
-}
-
-bool PrefsStore::BeginIfNeeded() {
-  // Without a file there is nothing to do; once out of step, Save rewrites everything anyway.
-  if (db_ == nullptr || unsynced_) return false;
-  if (sqlite3_get_autocommit(db_) == 0) return true;
-  if (pending_) {
-    // SQLite rolled our transaction back (disk full, I/O error): the writes in it are gone.
-    Log::Warning("Preferences file {}: unsaved changes were dropped by SQLite; the next save rewrites them",
-                 Utf8(file_));
-    unsynced_ = true;
-    return false;
-  }
-  if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    Log::Error("Preferences file {}: could not start a transaction ({}); the next save will try again",
-               Utf8(file_), sqlite3_errmsg(db_));
-    unsynced_ = true;
-    return false;
-  }
-  return true;
-}
+bool PrefsStore::WriteErase(std::string_view key) { return StepWrite(erase_, key, BindText(erase_, 1, key)); }
 
 bool PrefsStore::StepWrite(sqlite3_stmt* statement, std::string_view key, int rc) {
   if (rc == SQLITE_OK) rc = sqlite3_step(statement);
   std::string why = rc == SQLITE_DONE ? std::string() : std::string(sqlite3_errmsg(db_));
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
-  if (rc == SQLITE_DONE) {
-    pending_ = true;
-    return true;
-  }
+  if (rc == SQLITE_DONE) return true;
   Log::Error("Preferences file {}: could not write '{}' ({}); the next save will try again", Utf8(file_), key, why);
-  unsynced_ = true;
   return false;
-}
-
-bool PrefsStore::RewriteAll() {
-  if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-  pending_ = false;
-  unsynced_ = false;
-  // Memory holds the truth, so the table is rebuilt from it in one transaction. Rows skipped
-  // on load do not survive this.
-  bool ok = BeginIfNeeded();
-  if (ok && sqlite3_exec(db_, "DELETE FROM prefs", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    Log::Error("Preferences file {}: could not clear ({})", Utf8(file_), sqlite3_errmsg(db_));
-    ok = false;
-  }
-  for (auto it = values_.begin(); ok && it != values_.end(); ++it) {
-    WriteValue(it->first, it->second);
-    ok = !unsynced_;
-  }
-  if (!ok) {
-    if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    unsynced_ = true;
-  }
-  return ok;
 }
 
 bool PrefsStore::Save() {
   if (db_ == nullptr) return false;
-  if (!unsynced_ && pending_ && sqlite3_get_autocommit(db_) != 0) unsynced_ = true;
-  if (unsynced_ && !RewriteAll()) return false;
-  if (sqlite3_get_autocommit(db_) == 0 && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    Log::Error("Could not save preferences file {} ({})", Utf8(file_), sqlite3_errmsg(db_));
-    // A busy COMMIT leaves the transaction open for the next try; other failures may roll it back.
-    if (sqlite3_get_autocommit(db_) != 0) unsynced_ = true;
+  if (dirty_.empty() && !cleared_) return true;
+  // IMMEDIATE takes the write lock up front, so a busy file fails here and not halfway through;
+  // the lock lasts only as long as this call.
+  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    Log::Error("Could not save preferences file {} ({}); the next save will try again", Utf8(file_),
+               sqlite3_errmsg(db_));
     return false;
   }
-  pending_ = false;
-  return true;
+  if (WriteChanges()) {
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+      dirty_.clear();
+      cleared_ = false;
+      return true;
+    }
+    Log::Error("Could not save preferences file {} ({}); the next save will try again", Utf8(file_),
+               sqlite3_errmsg(db_));
+  }
+  // All or nothing, and no lock left behind: memory still holds every change for the next try.
+  if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return false;
 }
 
 void PrefsStore::Close() {
   if (db_ == nullptr) return;
-  Save();  // logs its own failure; what it could not commit is rolled back by closing
+  Save();  // logs its own failure; what it could not write goes with the store
   sqlite3_finalize(upsert_);
   sqlite3_finalize(erase_);
   upsert_ = nullptr;
   erase_ = nullptr;
   sqlite3_close_v2(db_);
   db_ = nullptr;
-  pending_ = false;
-  unsynced_ = false;
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -16,10 +17,15 @@ namespace engine {
 // The player's settings and progress (volume, names, best scores, ...) as typed key-value pairs,
 // kept in `prefs.sqlite` inside a profile folder.
 //
-// Values live in memory, so a read always sees the latest set. Every set is also written into
-// one open SQLite transaction that Save commits: the file only ever moves from one saved state
-// to the next, so a crash or power cut loses the changes since the last Save and nothing more.
-// The destructor saves, so quitting never loses data.
+// Values live in memory, so a read always sees the latest set. Save writes the keys set or
+// deleted since the last save in one SQLite transaction: the file only ever moves from one saved
+// state to the next, so a crash or power cut loses the changes since the last Save and nothing
+// more, and callers save right after anything a player would hate to lose.
+//
+// Between saves no transaction is open and no lock is held, so other tools may read and write
+// the file while the game runs. A save writes only what the game changed and leaves other rows
+// alone. When the file is busy or the disk refuses, the save is rolled back whole and its changes
+// stay pending for the next Save. The destructor saves, so quitting never loses data.
 //
 // The file is shared with other tools, so its layout is fixed:
 //   prefs(key TEXT PRIMARY KEY, type INTEGER NOT NULL, value)
@@ -56,7 +62,8 @@ class PrefsStore {
   void DeleteAll();
 
   // Commits every change since the last Save in one step. False when nothing could be
-  // written (no file, or the disk refused); the values stay in memory and a later Save retries.
+  // written (no file, the file busy, or the disk refused); the values stay in memory and a later
+  // Save retries.
   bool Save();
 
  private:
@@ -65,12 +72,12 @@ class PrefsStore {
   enum class Attach { Ready, Damaged, Unavailable };
 
   void Put(std::string_view key, Value value);
-  void WriteValue(std::string_view key, const Value& value);
-  void WriteErase(std::string_view key);
-  bool BeginIfNeeded();
+  // The writes of one save, inside its transaction.
+  bool WriteChanges();
+  bool WriteValue(std::string_view key, const Value& value);
+  bool WriteErase(std::string_view key);
   // Runs a bound write; `rc` carries any failure from binding.
   bool StepWrite(sqlite3_stmt* statement, std::string_view key, int rc);
-  bool RewriteAll();
   void Close();
 
   Attach AttachFile(std::string& reason);
@@ -81,11 +88,10 @@ class PrefsStore {
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* erase_ = nullptr;
-  // Some write since the last Save went through into the open transaction.
-  bool pending_ = false;
-  // The open transaction no longer mirrors memory (a write failed or SQLite rolled it back);
-  // the next Save rewrites the whole table from memory.
-  bool unsynced_ = false;
+  // Keys set or deleted since the last save; one missing from values_ goes from the file.
+  std::set<std::string, std::less<>> dirty_;
+  // DeleteAll since the last save: the next save empties the table before writing dirty_.
+  bool cleared_ = false;
 };
 
 }  // namespace engine

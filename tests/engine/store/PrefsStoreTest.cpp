@@ -261,14 +261,43 @@ TEST_F(PrefsStoreTest, FileLockedByAnotherProgramDelaysSavingButLosesNothing) {
     EXPECT_EQ(store.GetInt("rounds"), 2);
     EXPECT_EQ(store.GetString("name"), "Ada");
     EXPECT_FALSE(store.HasKey("goals"));
-    EXPECT_GE(capture.Count(LogLevel::Error, File().string()), 1);
     EXPECT_FALSE(store.Save());
+    EXPECT_GE(capture.Count(LogLevel::Error, File().string()), 1);
+    other.Exec("ROLLBACK");
+    // The refused save holds nothing either: the other program can write again at once.
+    other.Exec("BEGIN IMMEDIATE");
     other.Exec("ROLLBACK");
   }
 
   EXPECT_TRUE(store.Save());
   RawDb reader(File(), SQLITE_OPEN_READONLY);
   EXPECT_EQ(reader.Query("SELECT key, value FROM prefs ORDER BY key"), (Rows{{"name", "Ada"}, {"rounds", "2"}}));
+}
+
+TEST_F(PrefsStoreTest, AnotherProgramReadsAndWritesTheFileBetweenSaves) {
+  PrefsStore store;
+  ASSERT_TRUE(store.Open(Folder()));
+  store.SetInt("coins", 10);
+  store.SetInt("rounds", 1);
+  ASSERT_TRUE(store.Save());
+  // Changes waiting for the next save hold no lock on the file.
+  store.SetInt("coins", 7);
+  store.SetString("skin", "gold");
+  store.DeleteKey("rounds");
+
+  {
+    // No busy timeout: any lock the store held would fail these at once.
+    RawDb other(File());
+    EXPECT_EQ(other.Query("SELECT key, value FROM prefs ORDER BY key"), (Rows{{"coins", "10"}, {"rounds", "1"}}));
+    other.Exec("BEGIN IMMEDIATE");
+    other.Exec("INSERT INTO prefs VALUES('note', 2, 'left by a tool')");
+    other.Exec("COMMIT");
+  }
+
+  ASSERT_TRUE(store.Save());
+  RawDb reader(File(), SQLITE_OPEN_READONLY);
+  EXPECT_EQ(reader.Query("SELECT key, value FROM prefs ORDER BY key"),
+            (Rows{{"coins", "7"}, {"note", "left by a tool"}, {"skin", "gold"}}));
 }
 
 // The game killed between sets: no destructor, no Save. Runs in a child process.

@@ -1,6 +1,7 @@
 #include "game/frames/Toggle.h"
 
 #include "engine/assets/Reflect.h"
+#include "game/core/IPlayerPrefs.h"
 
 void Toggle::Reflect(engine::Reflector& r) {
   r.Field("on", on);
@@ -16,5 +17,6 @@ void Toggle::Show() {
 
 void Toggle::OnClick() {
   SetIsOn(!IsOn());
+  IPlayerPrefs::Save();  // a switch the player flipped stays flipped
   Show();
 }

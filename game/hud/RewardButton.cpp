@@ -6,6 +6,7 @@
 #include "game/ads/AdsCenter.h"
 #include "game/ads/Analytics.h"
 #include "game/core/GameResource.h"
+#include "game/core/IPlayerPrefs.h"
 #include "game/core/Settings.h"
 #include "game/frames/NotificationPopup.h"
 
@@ -36,6 +37,7 @@ void RewardButton::Get() {
   AdsCenter::ShowReward("ads_bonus", [self] {
     // A watched video pays even when its screen closed meanwhile.
     Settings::AddCoin(VideoBonus());
+    IPlayerPrefs::Save();  // a watched video is never paid for nothing
     if (self) self->gameObject().SetActive(false);
     Analytics::Bonus(Settings::gameMode);
   });

@@ -6,8 +6,9 @@
 #include "engine/assets/Reflect.h"
 #include "engine/loop/Application.h"
 #include "engine/object/Transform.h"
-#include "game/match/Game.h"
+#include "game/core/IPlayerPrefs.h"
 #include "game/core/Settings.h"
+#include "game/match/Game.h"
 #include "game/match/SubGame.h"
 #include "game/feedback/SoundManager.h"
 #include "engine/object/SceneManager.h"
@@ -31,6 +32,7 @@ void WinUI::OnEnable() {
     const SubGame* mode = game != nullptr ? game->SubGame() : nullptr;
     rating_ = mode != nullptr ? Review(mode->P1Score(), mode->P2Score()) : 1;
     Settings::AddCoin(rating_);
+    IPlayerPrefs::Save();  // coins won are kept even if the app dies on this screen
     if (coinsText) coinsText->text = "+" + std::to_string(rating_);
   }
   // A popup over the screen (the rating request) stops the reveal with the object; the stars

@@ -5,6 +5,7 @@
 #include "game/ads/Analytics.h"
 #include "game/match/Game.h"
 #include "game/core/GameResource.h"
+#include "game/core/IPlayerPrefs.h"
 #include "game/core/LevelData.h"
 #include "game/core/Settings.h"
 #include "game/match/GameLoader.h"
@@ -44,6 +45,7 @@ void ChallengeMode::P1Win() {
   Analytics::LevelFinsh("win", level, Settings::gameMode);
   Settings::SetCurrentLevel(level + 1);
   if (auto next = LevelData::Generate()) Settings::SetLevelData(*next);
+  IPlayerPrefs::Save();  // the level won and the next board, in one commit
   StartRoutine(DelayWin());
   if (game) game->GenBot();
 }

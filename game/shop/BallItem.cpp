@@ -4,6 +4,7 @@
 #include "engine/log/Log.h"
 #include "game/ads/Analytics.h"
 #include "game/core/EventDispatcher.h"
+#include "game/core/IPlayerPrefs.h"
 #include "game/core/Settings.h"
 
 namespace {
@@ -57,6 +58,7 @@ void BallItem::Use() {
 void BallItem::Unlock() {
   if (!Settings::SpentCoin(ballData.cost)) return;
   ballData.Unlock();
+  IPlayerPrefs::Save();  // coins paid, skin owned and worn: one commit, kept even if the app dies now
   UpdateUI();
   Analytics::BuyBall(ballData.id);
 }

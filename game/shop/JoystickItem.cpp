@@ -7,6 +7,7 @@
 #include "engine/ui/Image.h"
 #include "game/ads/Analytics.h"
 #include "game/core/EventDispatcher.h"
+#include "game/core/IPlayerPrefs.h"
 #include "game/core/Settings.h"
 
 namespace {
@@ -70,6 +71,7 @@ void JoystickItem::Use() {
 void JoystickItem::Unlock() {
   if (!Settings::SpentCoin(joystickData.cost)) return;
   joystickData.Unlock();
+  IPlayerPrefs::Save();  // coins paid, skin owned and worn: one commit, kept even if the app dies now
   UpdateUI();
   Analytics::BuyJoystick(joystickData.id);
 }

@@ -1,30 +1,24 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/assets/Reflect.h"
+#include "game/core/EventKey.h"
+#include "game/core/SkinData.h"
 
-// A puck skin of the shop. Owned and in-use facts live in the store, read afresh every time.
-struct BallData {
-  std::string id;
+// A puck skin of the shop.
+struct BallData : SkinData<BallData> {
+  static constexpr std::string_view UNLOCKED_PREFIX = "UNLOCKED_BALL";
+  static constexpr std::string_view USED = "USED_BALL";
+  static constexpr EventKey UNLOCK_EVENT = EventKey::UNLOCK_BALL;
+  static constexpr EventKey USE_EVENT = EventKey::USE_BALL;
+
   std::string icon;  // the puck's sprite (a procedural sprite asset), on the field and in the shop
-  int32_t cost = 0;  // 0: free and always owned
 
   void Reflect(engine::Reflector& r) {
     r.Field("id", id);
     r.Field("icon", icon);
     r.Field("cost", cost);
   }
-
-  std::string UNLOCKED_KEY() const { return "UNLOCKED_BALL" + id; }
-  static std::string USED_KEY() { return "USED_BALL"; }
-
-  bool Unlocked() const;
-  void SetUnlocked(bool value) const;
-  bool Used() const;
-  // Owns it (EventKey::UNLOCK_BALL), then wears it.
-  void Unlock() const;
-  // Wears it (EventKey::USE_BALL); ownership is the shop's to check.
-  void Use() const;
 };

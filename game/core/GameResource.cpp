@@ -26,19 +26,19 @@ void GameResource::Initialize() {
   if (CurrentBallData() == nullptr && !ballDatas.empty()) ballDatas[0].Unlock();
 }
 
-const JoystickData* GameResource::CurrentJoystickData() const {
-  for (const auto& skin : joystickDatas) {
+namespace {
+template <class Data>
+const Data* InUse(const std::vector<Data>& skins) {
+  for (const auto& skin : skins) {
     if (skin.Used()) return &skin;
   }
   return nullptr;
 }
+}  // namespace
 
-const BallData* GameResource::CurrentBallData() const {
-  for (const auto& skin : ballDatas) {
-    if (skin.Used()) return &skin;
-  }
-  return nullptr;
-}
+const JoystickData* GameResource::CurrentJoystickData() const { return InUse(joystickDatas); }
+
+const BallData* GameResource::CurrentBallData() const { return InUse(ballDatas); }
 
 std::string GameResource::BoardDefault() const { return boards.empty() ? std::string() : boards[0]; }
 

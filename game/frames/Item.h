@@ -8,10 +8,6 @@
 
 class View;
 
-namespace engine {
-class Text;
-}
-
 // One row of a View, told its data when the view makes it.
 class Item : public engine::Component {
   ENGINE_COMPONENT(Item)
@@ -22,10 +18,4 @@ class Item : public engine::Component {
 
   engine::Ref<View> view;
   int32_t index = 0;
-
- protected:
-  // A shop row's price and its buy / use / in-use controls, exclusive by ownership (a skin in
-  // use that is not owned shows buy and in use together). Missing controls are skipped.
-  static void ShowOwnership(engine::Text* cost, int32_t price, engine::GameObject* buyButton,
-                            engine::GameObject* useButton, engine::GameObject* used, bool unlocked, bool inUse);
 };

@@ -1,23 +1,21 @@
 #pragma once
 
-#include "engine/object/Component.h"
 #include "engine/object/Ref.h"
 #include "engine/render/SpriteRenderer.h"
 #include "game/core/BallData.h"
+#include "game/skins/WornSkin.h"
 
 // Dresses the puck in the puck skin in use, and again whenever another one is put on.
-class BallSkin : public engine::Component {
+class BallSkin : public WornSkin<::BallData> {
   ENGINE_COMPONENT(BallSkin)
 
  public:
   void Reflect(engine::Reflector& r) override;
   void Awake() override;
-  void OnEnable() override;
-  void OnDisable() override;
 
   // The puck skin in use, or nullptr.
-  const ::BallData* BallData() const;
-  void OnSkinChanged();
+  const ::BallData* BallData() const { return InUse(); }
+  void OnSkinChanged() override;
 
   engine::Ref<engine::SpriteRenderer> spriteRenderer;
 };

@@ -6,26 +6,10 @@
 #include "engine/object/Transform.h"
 #include "engine/physics/Collision2D.h"
 #include "engine/render/SpriteRenderer.h"
-#include "game/core/EventDispatcher.h"
-#include "game/core/GameResource.h"
 #include "game/match/Ball.h"
 #include "game/skins/HitEffect.h"
 
 void JoystickSkin::Reflect(engine::Reflector& r) { r.Field("skinObject", skinObject); }
-
-void JoystickSkin::OnEnable() {
-  EventDispatcher::Instance().AddListener(EventKey::USE_JOYSTICK, this, &JoystickSkin::OnSkinChanged);
-  OnSkinChanged();
-}
-
-void JoystickSkin::OnDisable() {
-  EventDispatcher::Instance().RemoveListener(EventKey::USE_JOYSTICK, this, &JoystickSkin::OnSkinChanged);
-}
-
-const JoystickData* JoystickSkin::JoystickData() const {
-  const GameResource* resource = GameResource::Instance();
-  return resource != nullptr ? resource->CurrentJoystickData() : nullptr;
-}
 
 std::string JoystickSkin::Effect() const { return HitEffect::Effect(); }
 

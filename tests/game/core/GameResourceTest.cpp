@@ -87,7 +87,9 @@ TEST_F(SkinTest, OwnershipIsTheStoredFlagOrAZeroPrice) {
 
 TEST_F(SkinTest, TwoSkinsWithOneIdResolveToTheFirst) {
   GameResource local;
-  local.ballDatas = {{"twin", "sprites/Puck_Classic", 0}, {"twin", "sprites/Puck_Gold", 10}};
+  local.ballDatas.resize(2);
+  local.ballDatas[0].id = local.ballDatas[1].id = "twin";
+  local.ballDatas[1].cost = 10;
   local.ballDatas[1].Use();
   EXPECT_EQ(local.CurrentBallData(), &local.ballDatas[0]);
 }

@@ -8,8 +8,8 @@
 #include "engine/loop/Application.h"
 #include "engine/loop/HeadlessBackend.h"
 #include "engine/object/Scene.h"
-#include "engine/physics/Physics2D.h"
 #include "engine/object/SceneManager.h"
+#include "engine/physics/Physics2D.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "engine/loop/Application.h"
 #include "engine/object/Transform.h"
 #include "engine/render/Camera.h"
-#include "game/match/Game.h"
 #include "game/core/GameManager.h"
 #include "game/match/Ball.h"
+#include "game/match/Game.h"
 #include "game/match/Player2Move.h"
 #include "game/match/PlayerMove.h"
 

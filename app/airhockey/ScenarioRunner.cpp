@@ -8,12 +8,12 @@
 #include "app/airhockey/CommandNames.h"
 #include "engine/log/Log.h"
 #include "engine/loop/Application.h"
-#include "game/match/Game.h"
 #include "game/core/GameManager.h"
+#include "game/frames/StackUI.h"
 #include "game/match/Ball.h"
 #include "game/match/BaseMove.h"
+#include "game/match/Game.h"
 #include "game/match/SubGame.h"
-#include "game/frames/StackUI.h"
 
 std::string ScenarioRunner::Result::ToJson() const {
   nlohmann::ordered_json j;

@@ -9,19 +9,19 @@
 #include "app/airhockey/AutoPilot.h"
 #include "app/airhockey/Options.h"
 #include "app/airhockey/ScenarioRunner.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Resources.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/log/Log.h"
 #include "engine/loop/Application.h"
 #include "engine/loop/HeadlessBackend.h"
 #include "engine/loop/SdlBackend.h"
+#include "engine/object/SceneManager.h"
 #include "engine/render/Renderer2D.h"
 #include "engine/render/Screenshot.h"
 #include "engine/store/ProfileFolder.h"
 #include "game/GameSetup.h"
 #include "game/frames/StackUI.h"
-#include "engine/assets/ComponentRegistry.h"
-#include "engine/assets/Resources.h"
-#include "engine/object/SceneManager.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "engine/assets/SceneLoader.h"
 
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Reflect.h"
+#include "engine/assets/Resources.h"
 #include "engine/log/Log.h"
 #include "engine/loop/Application.h"
 #include "engine/object/Scene.h"
-#include "engine/object/Transform.h"
-#include "engine/assets/ComponentRegistry.h"
-#include "engine/assets/Resources.h"
 #include "engine/object/SceneManager.h"
+#include "engine/object/Transform.h"
 
 namespace engine {
 

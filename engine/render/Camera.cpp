@@ -2,9 +2,9 @@
 
 #include "engine/assets/Reflect.h"
 #include "engine/loop/Application.h"
+#include "engine/object/SceneManager.h"
 #include "engine/object/Transform.h"
 #include "engine/render/Renderer2D.h"
-#include "engine/object/SceneManager.h"
 
 namespace engine {
 

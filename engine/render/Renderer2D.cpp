@@ -5,14 +5,14 @@
 
 #include <algorithm>
 
+#include "engine/assets/Resources.h"
 #include "engine/log/Log.h"
 #include "engine/loop/Application.h"
 #include "engine/math/Mathf.h"
+#include "engine/object/SceneManager.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderContext.h"
 #include "engine/render/Renderable.h"
-#include "engine/assets/Resources.h"
-#include "engine/object/SceneManager.h"
 
 namespace engine {
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <optional>
 
+#include "engine/assets/Resources.h"
 #include "engine/loop/Application.h"
 #include "engine/math/Mathf.h"
 #include "engine/render/Renderer2D.h"
 #include "engine/render/SpriteLibrary.h"
 #include "engine/ui/Canvas.h"
-#include "engine/assets/Resources.h"
 
 namespace engine {
 

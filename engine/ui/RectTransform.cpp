@@ -5,9 +5,9 @@
 #include "engine/assets/Reflect.h"
 #include "engine/loop/Application.h"
 #include "engine/object/GameObject.h"
+#include "engine/object/Scene.h"
 #include "engine/object/Transform.h"
 #include "engine/ui/Canvas.h"
-#include "engine/object/Scene.h"
 
 namespace engine {
 

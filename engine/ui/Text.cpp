@@ -8,9 +8,9 @@
 #include "engine/loop/Application.h"
 #include "engine/object/GameObject.h"
 #include "engine/object/Scene.h"
+#include "engine/object/SceneManager.h"
 #include "engine/render/Renderer2D.h"
 #include "engine/ui/WorldText.h"
-#include "engine/object/SceneManager.h"
 
 namespace engine {
 

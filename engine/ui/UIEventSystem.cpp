@@ -5,12 +5,12 @@
 #include "engine/loop/Application.h"
 #include "engine/object/GameObject.h"
 #include "engine/object/Scene.h"
+#include "engine/object/SceneManager.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UIElement.h"
-#include "engine/object/SceneManager.h"
 
 namespace engine {
 

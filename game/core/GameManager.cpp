@@ -3,10 +3,10 @@
 #include "engine/assets/Reflect.h"
 #include "engine/log/Log.h"
 #include "engine/loop/Application.h"
+#include "engine/object/SceneManager.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/GameHost.h"
 #include "game/core/IPlayerPrefs.h"
-#include "engine/object/SceneManager.h"
 
 void GameManager::Reflect(engine::Reflector& r) { r.Field("managers", managers); }
 

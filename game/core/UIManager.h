@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/object/Ref.h"
-#include "game/core/Manager.h"
 #include "game/core/GameSession.h"
+#include "game/core/Manager.h"
 
 // A manager slot for the interface; the screens do their own work.
 class UIManager : public Manager {

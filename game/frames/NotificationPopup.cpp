@@ -8,8 +8,8 @@
 #include "engine/assets/Reflect.h"
 #include "engine/loop/Application.h"
 #include "engine/object/Transform.h"
-#include "game/frames/StackUI.h"
 #include "engine/tween/TweenSystem.h"
+#include "game/frames/StackUI.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "game/frames/StackUI.h"
 
+#include "engine/assets/Resources.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/log/Log.h"
 #include "engine/loop/Application.h"
 #include "engine/object/Scene.h"
-#include "game/core/GameHost.h"
-#include "engine/assets/Resources.h"
 #include "engine/object/SceneManager.h"
+#include "game/core/GameHost.h"
 
 StackUI* StackUI::Instance() {
   if (!instance) {

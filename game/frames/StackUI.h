@@ -9,9 +9,9 @@
 #include "engine/object/Component.h"
 #include "engine/object/Ref.h"
 #include "engine/object/Scene.h"
+#include "game/core/GameSession.h"
 #include "game/frames/IFrameListener.h"
 #include "game/frames/MonoFrame.h"
-#include "game/core/GameSession.h"
 
 // The popup stack: every window of the game is a frame made from the template "{0}/{1}" (its
 // class name twice), placed under this object and pushed on top; the frame below is paused

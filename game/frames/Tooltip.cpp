@@ -4,9 +4,9 @@
 
 #include "engine/assets/Reflect.h"
 #include "engine/loop/Application.h"
+#include "engine/object/SceneManager.h"
 #include "engine/ui/Canvas.h"
 #include "game/core/GameHost.h"
-#include "engine/object/SceneManager.h"
 
 Tooltip* Tooltip::Instance() {
   if (!instance) {

@@ -5,9 +5,9 @@
 #include "engine/assets/Reflect.h"
 #include "engine/loop/Application.h"
 #include "engine/object/Transform.h"
+#include "engine/tween/TweenSystem.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/Settings.h"
-#include "engine/tween/TweenSystem.h"
 
 void CoinUI::Reflect(engine::Reflector& r) { r.Field("coinText", coinText); }
 

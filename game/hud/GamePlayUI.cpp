@@ -4,9 +4,9 @@
 #include "engine/assets/SceneLoader.h"
 #include "engine/object/Scene.h"
 #include "game/core/EventDispatcher.h"
+#include "game/frames/StackUI.h"
 #include "game/match/Game.h"
 #include "game/match/SubGame.h"
-#include "game/frames/StackUI.h"
 
 namespace {
 

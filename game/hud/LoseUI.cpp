@@ -2,12 +2,12 @@
 
 #include "engine/assets/Reflect.h"
 #include "engine/loop/Application.h"
+#include "engine/object/SceneManager.h"
 #include "game/ads/AdsCenter.h"
 #include "game/ads/Analytics.h"
-#include "game/match/Game.h"
 #include "game/core/Settings.h"
 #include "game/frames/NotificationPopup.h"
-#include "engine/object/SceneManager.h"
+#include "game/match/Game.h"
 
 void LoseUI::Reflect(engine::Reflector& r) {
   MonoFrame::Reflect(r);

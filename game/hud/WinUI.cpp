@@ -5,14 +5,14 @@
 
 #include "engine/assets/Reflect.h"
 #include "engine/loop/Application.h"
+#include "engine/object/SceneManager.h"
 #include "engine/object/Transform.h"
+#include "engine/tween/TweenSystem.h"
 #include "game/core/IPlayerPrefs.h"
 #include "game/core/Settings.h"
+#include "game/feedback/SoundManager.h"
 #include "game/match/Game.h"
 #include "game/match/SubGame.h"
-#include "game/feedback/SoundManager.h"
-#include "engine/object/SceneManager.h"
-#include "engine/tween/TweenSystem.h"
 
 int32_t WinUI::Review(int32_t p1Score, int32_t p2Score) { return std::clamp(p1Score - p2Score, 1, 3); }
 

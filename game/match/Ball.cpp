@@ -7,8 +7,8 @@
 #include "engine/physics/Collision2D.h"
 #include "engine/tween/TweenSystem.h"
 #include "game/core/GameManager.h"
-#include "game/match/PlayerMove.h"
 #include "game/feedback/SoundManager.h"
+#include "game/match/PlayerMove.h"
 
 void Ball::Reflect(engine::Reflector& r) {
   r.Field("rigidbody", rigidbody);

@@ -2,9 +2,9 @@
 
 #include "engine/assets/Reflect.h"
 #include "engine/loop/Application.h"
-#include "game/match/Game.h"
 #include "game/core/GameManager.h"
 #include "game/match/Ball.h"
+#include "game/match/Game.h"
 
 void BotMove::Reflect(engine::Reflector& r) {
   BaseMove::Reflect(r);

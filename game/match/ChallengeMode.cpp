@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "game/ads/Analytics.h"
-#include "game/match/Game.h"
 #include "game/core/GameResource.h"
 #include "game/core/IPlayerPrefs.h"
 #include "game/core/LevelData.h"
 #include "game/core/Settings.h"
+#include "game/match/Game.h"
 #include "game/match/GameLoader.h"
 #include "game/match/MatchEnding.h"
 

@@ -1,8 +1,8 @@
 #include "game/match/FillToScreen.h"
 
-#include "engine/object/Transform.h"
 #include "engine/assets/Reflect.h"
 #include "engine/loop/Application.h"
+#include "engine/object/Transform.h"
 
 void FillToScreen::Reflect(engine::Reflector& r) {
   r.Field("sprite", sprite);

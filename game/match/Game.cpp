@@ -7,14 +7,14 @@
 #include "game/core/GameManager.h"
 #include "game/core/GameResource.h"
 #include "game/core/Settings.h"
+#include "game/feedback/Vibration.h"
+#include "game/frames/StackUI.h"
 #include "game/match/Ball.h"
 #include "game/match/BaseMove.h"
 #include "game/match/ChallengeMode.h"
 #include "game/match/GameLoader.h"
 #include "game/match/OnePlayerMode.h"
 #include "game/match/TwoPlayerMode.h"
-#include "game/frames/StackUI.h"
-#include "game/feedback/Vibration.h"
 
 Game* Game::Instance() {
   if (!instance) {

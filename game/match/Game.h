@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/object/Ref.h"
-#include "game/core/Manager.h"
 #include "game/core/GameSession.h"
+#include "game/core/Manager.h"
 
 class Ball;
 class BaseMove;

@@ -2,13 +2,13 @@
 
 #include "engine/assets/Reflect.h"
 #include "engine/physics/Collider2D.h"
-#include "game/match/Game.h"
+#include "game/core/Settings.h"
+#include "game/feedback/SoundManager.h"
 #include "game/match/Ball.h"
 #include "game/match/CameraController.h"
 #include "game/match/CenterCollision.h"
+#include "game/match/Game.h"
 #include "game/match/SubGame.h"
-#include "game/core/Settings.h"
-#include "game/feedback/SoundManager.h"
 
 void ScoreManage::Reflect(engine::Reflector& r) {
   r.Field("player1", player1);

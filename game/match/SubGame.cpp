@@ -2,9 +2,9 @@
 
 #include "engine/log/Log.h"
 #include "game/core/EventDispatcher.h"
-#include "game/match/Game.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameResource.h"
+#include "game/match/Game.h"
 #include "game/match/GameLoader.h"
 
 int32_t SubGame::WinScore() {

@@ -1,8 +1,8 @@
 #include "game/match/TrapMove.h"
 
-#include "engine/object/Transform.h"
 #include "engine/assets/Reflect.h"
 #include "engine/loop/Application.h"
+#include "engine/object/Transform.h"
 #include "engine/physics/LayerMask.h"
 #include "engine/physics/Physics2D.h"
 #include "game/core/GameManager.h"

@@ -1,9 +1,9 @@
 #include "game/menus/FinishPopup.h"
 
 #include "engine/assets/Reflect.h"
-#include "game/match/Game.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameResource.h"
+#include "game/match/Game.h"
 #include "game/match/SubGame.h"
 
 void FinishPopup::Reflect(engine::Reflector& r) {

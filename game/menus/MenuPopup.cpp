@@ -3,8 +3,8 @@
 #include "engine/assets/Reflect.h"
 #include "game/core/GameManager.h"
 #include "game/core/Settings.h"
-#include "game/menus/DifficultyPopup.h"
 #include "game/frames/StackUI.h"
+#include "game/menus/DifficultyPopup.h"
 
 void MenuPopup::Reflect(engine::Reflector& r) {
   MonoFrame::Reflect(r);

@@ -2,9 +2,9 @@
 
 #include "engine/assets/Reflect.h"
 #include "engine/loop/Application.h"
-#include "game/match/Game.h"
-#include "game/core/GameManager.h"
 #include "engine/object/SceneManager.h"
+#include "game/core/GameManager.h"
+#include "game/match/Game.h"
 
 void PausePopup::Reflect(engine::Reflector& r) {
   MonoFrame::Reflect(r);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Resources.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/loop/Application.h"
 #include "engine/math/Mathf.h"
@@ -12,8 +14,6 @@
 #include "engine/physics/Collision2D.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/core/GameResource.h"
-#include "engine/assets/ComponentRegistry.h"
-#include "engine/assets/Resources.h"
 
 std::string HitEffect::Effect() {
   const GameResource* resource = GameResource::Instance();

@@ -7,27 +7,27 @@
 #include <string>
 
 #include "app/airhockey/AutoPilot.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Resources.h"
 #include "engine/assets/SceneLoader.h"
+#include "engine/object/SceneManager.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Image.h"
-#include "game/match/Game.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameResource.h"
 #include "game/core/Settings.h"
+#include "game/frames/StackUI.h"
 #include "game/match/Ball.h"
 #include "game/match/BaseMove.h"
+#include "game/match/Game.h"
 #include "game/match/SubGame.h"
 #include "game/shop/BallItem.h"
 #include "game/shop/BallsView.h"
 #include "game/shop/JoystickItem.h"
 #include "game/shop/JoysticksView.h"
-#include "game/frames/StackUI.h"
 #include "support/GameTestSupport.h"
 #include "support/ScratchFolder.h"
 #include "support/UiTestSupport.h"
-#include "engine/assets/ComponentRegistry.h"
-#include "engine/assets/Resources.h"
-#include "engine/object/SceneManager.h"
 
 namespace {
 

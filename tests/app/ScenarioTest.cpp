@@ -6,18 +6,18 @@
 #include "app/airhockey/AutoPilot.h"
 #include "app/airhockey/CommandNames.h"
 #include "app/airhockey/ScenarioRunner.h"
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/loop/Application.h"
 #include "engine/loop/HeadlessBackend.h"
+#include "engine/object/SceneManager.h"
 #include "engine/object/Transform.h"
 #include "engine/render/Renderer2D.h"
 #include "game/GameSetup.h"
-#include "game/match/Game.h"
 #include "game/core/GameResource.h"
 #include "game/match/Ball.h"
-#include "engine/assets/ComponentRegistry.h"
-#include "engine/object/SceneManager.h"
+#include "game/match/Game.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "engine/assets/SceneLoader.h"
-#include "engine/log/Log.h"
-#include "engine/store/PrefsStore.h"
-#include "game/match/Game.h"
-#include "game/core/GameManager.h"
-#include "game/frames/StackUI.h"
-#include "support/GameTestSupport.h"
-#include "support/ScratchFolder.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Resources.h"
+#include "engine/assets/SceneLoader.h"
+#include "engine/log/Log.h"
 #include "engine/object/SceneManager.h"
+#include "engine/store/PrefsStore.h"
+#include "game/core/GameManager.h"
+#include "game/frames/StackUI.h"
+#include "game/match/Game.h"
+#include "support/GameTestSupport.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 

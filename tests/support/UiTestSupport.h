@@ -7,12 +7,12 @@
 #include "engine/loop/Backend.h"
 #include "engine/object/GameObject.h"
 #include "engine/object/Scene.h"
+#include "engine/object/SceneManager.h"
 #include "engine/object/Transform.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIEventSystem.h"
 #include "support/EngineTestSupport.h"
-#include "engine/object/SceneManager.h"
 
 namespace gametest {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "support/EngineTestSupport.h"
 #include "engine/log/Log.h"
 #include "engine/object/SceneManager.h"
+#include "support/EngineTestSupport.h"
 
 using engine::Destroy;
 using engine::GameObject;

@@ -15,16 +15,16 @@
 #include "engine/EngineComponents.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Reflect.h"
+#include "engine/assets/Resources.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/log/Log.h"
 #include "engine/loop/Application.h"
 #include "engine/math/Mathf.h"
 #include "engine/object/Scene.h"
+#include "engine/object/SceneManager.h"
 #include "engine/physics/Physics2D.h"
 #include "support/EngineTestSupport.h"
 #include "support/ScratchFolder.h"
-#include "engine/assets/Resources.h"
-#include "engine/object/SceneManager.h"
 
 namespace engine {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "engine/object/SceneManager.h"
 #include "engine/render/Camera.h"
 #include "support/EngineTestSupport.h"
-#include "engine/object/SceneManager.h"
 
 namespace {
 

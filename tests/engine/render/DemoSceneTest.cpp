@@ -6,13 +6,13 @@
 #include <filesystem>
 
 #include "engine/EngineComponents.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Resources.h"
 #include "engine/assets/SceneLoader.h"
+#include "engine/object/SceneManager.h"
 #include "engine/render/Renderer2D.h"
 #include "engine/ui/Fonts.h"
 #include "support/EngineTestSupport.h"
-#include "engine/assets/ComponentRegistry.h"
-#include "engine/assets/Resources.h"
-#include "engine/object/SceneManager.h"
 
 namespace {
 

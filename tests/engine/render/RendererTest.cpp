@@ -5,6 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/Resources.h"
 #include "engine/log/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ParticleSystem.h"
@@ -13,7 +14,6 @@
 #include "engine/render/SpriteRenderer.h"
 #include "support/EngineTestSupport.h"
 #include "support/ScratchFolder.h"
-#include "engine/assets/Resources.h"
 
 namespace {
 

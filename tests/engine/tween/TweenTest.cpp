@@ -17,9 +17,9 @@
 #include "engine/loop/HeadlessBackend.h"
 #include "engine/math/Mathf.h"
 #include "engine/object/Scene.h"
+#include "engine/object/SceneManager.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/TweenSystem.h"
-#include "engine/object/SceneManager.h"
 
 namespace engine {
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/tween/TweenSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "tests/engine/ui/UiTestSupport.h"
-#include "engine/tween/TweenSystem.h"
 
 namespace engine {
 namespace {

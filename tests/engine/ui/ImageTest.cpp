@@ -4,13 +4,13 @@
 #include <string>
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Resources.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/render/SpriteLibrary.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/UiComponents.h"
 #include "tests/engine/ui/UiTestSupport.h"
 #include "tests/support/ScratchFolder.h"
-#include "engine/assets/Resources.h"
 
 namespace engine {
 namespace {

@@ -10,12 +10,12 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Reflect.h"
 #include "engine/assets/SceneLoader.h"
+#include "engine/object/SceneManager.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiComponents.h"
 #include "tests/engine/ui/UiTestSupport.h"
-#include "engine/object/SceneManager.h"
 
 namespace engine {
 namespace {

@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/log/Log.h"
+#include "engine/object/SceneManager.h"
 #include "engine/store/PrefsStore.h"
-#include "game/match/Game.h"
 #include "game/core/GameManager.h"
 #include "game/core/IPlayerPrefs.h"
 #include "game/core/PlayerController.h"
 #include "game/core/SingletonBind.h"
+#include "game/match/Game.h"
 #include "support/GameTestSupport.h"
 #include "support/ScratchFolder.h"
-#include "engine/assets/ComponentRegistry.h"
-#include "engine/object/SceneManager.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <set>
 
+#include "engine/assets/Resources.h"
 #include "game/core/GameResource.h"
 #include "game/core/IPlayerPrefs.h"
 #include "game/core/Settings.h"
 #include "support/GameTestSupport.h"
-#include "engine/assets/Resources.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "../match/MatchTestSupport.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Vibrator.h"
@@ -9,7 +10,6 @@
 #include "game/feedback/SoundController.h"
 #include "game/feedback/SoundManager.h"
 #include "game/feedback/Vibration.h"
-#include "../match/MatchTestSupport.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Resources.h"
 #include "engine/log/Log.h"
 #include "game/frames/StackUI.h"
 #include "support/GameTestSupport.h"
-#include "engine/assets/ComponentRegistry.h"
-#include "engine/assets/Resources.h"
 
 namespace {
 

@@ -4,19 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "../match/MatchTestSupport.h"
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/UIEventSystem.h"
-#include "game/match/Player2Move.h"
-#include "game/match/PlayerMove.h"
-#include "game/hud/GamePlayUI.h"
 #include "game/frames/ShowProcess.h"
 #include "game/frames/StackUI.h"
 #include "game/frames/Tooltip.h"
-#include "../match/MatchTestSupport.h"
+#include "game/hud/GamePlayUI.h"
+#include "game/match/Player2Move.h"
+#include "game/match/PlayerMove.h"
 #include "support/UiTestSupport.h"
-#include "engine/assets/ComponentRegistry.h"
 
 namespace {
 

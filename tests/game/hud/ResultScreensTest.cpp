@@ -7,23 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "../match/MatchTestSupport.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/log/Log.h"
+#include "engine/object/SceneManager.h"
 #include "game/ads/Media.h"
 #include "game/core/GameResource.h"
 #include "game/core/LevelData.h"
+#include "game/feedback/SoundManager.h"
+#include "game/frames/NotificationPopup.h"
+#include "game/frames/StackUI.h"
+#include "game/frames/YesNoPopup.h"
+#include "game/hud/LoseUI.h"
+#include "game/hud/RewardButton.h"
+#include "game/hud/WinUI.h"
 #include "game/match/GameLoader.h"
 #include "game/match/TrapPoint.h"
-#include "game/hud/LoseUI.h"
-#include "game/frames/NotificationPopup.h"
-#include "game/hud/RewardButton.h"
-#include "game/feedback/SoundManager.h"
-#include "game/frames/StackUI.h"
-#include "game/hud/WinUI.h"
-#include "game/frames/YesNoPopup.h"
-#include "../match/MatchTestSupport.h"
 #include "support/UiTestSupport.h"
-#include "engine/object/SceneManager.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "game/match/BaseMove.h"
 #include "MatchTestSupport.h"
+#include "game/match/BaseMove.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "game/match/CameraController.h"
-#include "game/match/ReScaleCanvas.h"
 #include "MatchTestSupport.h"
 #include "engine/object/SceneManager.h"
+#include "game/match/CameraController.h"
+#include "game/match/ReScaleCanvas.h"
 
 namespace {
 

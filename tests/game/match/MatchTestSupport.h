@@ -1,19 +1,19 @@
 #pragma once
 
-#include "engine/assets/SceneLoader.h"
-#include "engine/input/TouchScript.h"
-#include "engine/physics/Rigidbody2D.h"
-#include "game/ads/Analytics.h"
-#include "game/match/Game.h"
-#include "game/core/GameManager.h"
-#include "game/core/Settings.h"
-#include "game/match/Ball.h"
-#include "game/match/SubGame.h"
-#include "game/frames/StackUI.h"
-#include "support/GameTestSupport.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Resources.h"
+#include "engine/assets/SceneLoader.h"
+#include "engine/input/TouchScript.h"
 #include "engine/object/SceneManager.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "game/ads/Analytics.h"
+#include "game/core/GameManager.h"
+#include "game/core/Settings.h"
+#include "game/frames/StackUI.h"
+#include "game/match/Ball.h"
+#include "game/match/Game.h"
+#include "game/match/SubGame.h"
+#include "support/GameTestSupport.h"
 
 namespace gametest {
 

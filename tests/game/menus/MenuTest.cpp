@@ -4,10 +4,13 @@
 
 #include <string>
 
+#include "../match/MatchTestSupport.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/loop/Backend.h"
 #include "engine/platform/Platform.h"
 #include "game/core/IPlayerPrefs.h"
+#include "game/feedback/SoundController.h"
+#include "game/frames/StackUI.h"
 #include "game/match/BotMove.h"
 #include "game/match/Player2Move.h"
 #include "game/match/TwoPlayerMode.h"
@@ -15,10 +18,7 @@
 #include "game/menus/KeyboardShortcuts.h"
 #include "game/menus/MenuPopup.h"
 #include "game/menus/PausePopup.h"
-#include "game/feedback/SoundController.h"
-#include "game/frames/StackUI.h"
 #include "support/UiTestSupport.h"
-#include "../match/MatchTestSupport.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../match/MatchTestSupport.h"
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -13,18 +15,16 @@
 #include "game/core/GameResource.h"
 #include "game/core/IPlayerPrefs.h"
 #include "game/core/Settings.h"
-#include "game/shop/BallItem.h"
-#include "game/shop/BallPopup.h"
-#include "game/hud/CoinUI.h"
-#include "game/shop/JoystickItem.h"
-#include "game/shop/JoystickPopup.h"
-#include "game/shop/ShopTab.h"
 #include "game/frames/StackUI.h"
 #include "game/frames/TabManager.h"
 #include "game/frames/View.h"
+#include "game/hud/CoinUI.h"
+#include "game/shop/BallItem.h"
+#include "game/shop/BallPopup.h"
+#include "game/shop/JoystickItem.h"
+#include "game/shop/JoystickPopup.h"
+#include "game/shop/ShopTab.h"
 #include "support/UiTestSupport.h"
-#include "../match/MatchTestSupport.h"
-#include "engine/assets/ComponentRegistry.h"
 
 namespace {
 

@@ -4,8 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "../match/MatchTestSupport.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Resources.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/math/Mathf.h"
+#include "engine/object/SceneManager.h"
 #include "engine/object/Transform.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SpriteRenderer.h"
@@ -16,10 +20,6 @@
 #include "game/skins/HitEffect.h"
 #include "game/skins/JoystickSkin.h"
 #include "game/skins/LightEffect.h"
-#include "../match/MatchTestSupport.h"
-#include "engine/assets/ComponentRegistry.h"
-#include "engine/assets/Resources.h"
-#include "engine/object/SceneManager.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // Values shared by the screens and effects.
 class Constants {
  public:
-  static inline int32_t CoinFree = 50;
+  static constexpr int32_t CoinFree = 50;
   static constexpr float TimeShowPopup = 0.3f;
 
   // The world corners of what the main camera shows, at depth 0.

@@ -22,7 +22,9 @@ struct Time {
   int64_t frameCount = 0;
   int stepsThisFrame = 0;
   bool inFixedStep = false;
-  // How far the drawn frame lies between the last physics step and the next, 0..1.
+  // How far the drawn frame lies between the last physics step and the next, 0..1: the
+  // renderer draws moving bodies this far from their pose before the last step to the one
+  // after it.
   float interpolation = 0.0f;
 };
 

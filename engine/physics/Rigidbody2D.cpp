@@ -48,6 +48,7 @@ void Rigidbody2D::OnEnable() {
   if (!body_->IsEnabled()) body_->SetEnabled(true);
   // The object may have been moved while it was switched off.
   SyncBeforeStep();
+  ForgetStepMotion();
 }
 
 void Rigidbody2D::OnDisable() {
@@ -97,6 +98,7 @@ void Rigidbody2D::EnsureBody() {
   body_ = world.Box2D().CreateBody(&def);
   applied_ = authored_;
   RecordPose();
+  ForgetStepMotion();
   RefreshMass();
   // Colliders that were static on their own until now move onto this body.
   for (std::size_t i = 0; i < world.colliders_.size(); ++i) {
@@ -167,6 +169,12 @@ void Rigidbody2D::RecordPose() {
   }
 }
 
+void Rigidbody2D::ForgetStepMotion() {
+  if (body_ == nullptr) return;
+  stepFromPosition_ = FromB2(body_->GetPosition());
+  stepFromAngle_ = body_->GetAngle();
+}
+
 void Rigidbody2D::SyncBeforeStep() {
   bool live = ShouldSimulate();
   if (body_ == nullptr) {
@@ -183,6 +191,7 @@ void Rigidbody2D::SyncBeforeStep() {
     body_->SetTransform(ToB2(position), angle * Mathf::Deg2Rad);
     if (body_->GetType() != b2_staticBody) body_->SetAwake(true);
     RecordPose();
+    ForgetStepMotion();
   }
 }
 
@@ -194,6 +203,7 @@ void Rigidbody2D::BeginMove(float dt) {
     moveRotation_.reset();
     return;
   }
+  ForgetStepMotion();
   bool isStatic = body_->GetType() == b2_staticBody;
   if (movePosition_) {
     if (isStatic) {
@@ -330,6 +340,7 @@ void Rigidbody2D::SetPosition(Vector2 position) {
   if (body_->GetType() != b2_staticBody) body_->SetAwake(true);
   WritePose(transform(), position, 0.0f, false);
   RecordPose();
+  ForgetStepMotion();
 }
 
 float Rigidbody2D::Rotation() const {
@@ -346,6 +357,7 @@ void Rigidbody2D::SetRotation(float degrees) {
   if (body_->GetType() != b2_staticBody) body_->SetAwake(true);
   WritePose(transform(), position, degrees, true);
   RecordPose();
+  ForgetStepMotion();
 }
 
 Vector2 Rigidbody2D::PointVelocity(Vector2 worldPoint) const {
@@ -387,5 +399,18 @@ void Rigidbody2D::Sleep() {
 }
 
 bool Rigidbody2D::IsSimulated() const { return body_ != nullptr && body_->IsEnabled(); }
+
+std::optional<Rigidbody2D::Pose> Rigidbody2D::DrawPose(float fraction) const {
+  if (body_ == nullptr || !body_->IsEnabled() || body_->GetType() == b2_staticBody) return std::nullopt;
+  const Transform& t = transform();
+  if (t.Position().XY() != syncedPosition_ || WorldAngle(t) != syncedAngle_) return std::nullopt;
+  Vector2 to = FromB2(body_->GetPosition());
+  float toAngle = body_->GetAngle();
+  if (to == stepFromPosition_ && toAngle == stepFromAngle_) return std::nullopt;
+  fraction = Mathf::Clamp01(fraction);
+  // Box2D's angle is continuous, so the plain difference is the turn the step made.
+  float angle = stepFromAngle_ + (toAngle - stepFromAngle_) * fraction;
+  return Pose{stepFromPosition_ + (to - stepFromPosition_) * fraction, angle * Mathf::Rad2Deg};
+}
 
 }  // namespace engine

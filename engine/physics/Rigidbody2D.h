@@ -105,6 +105,16 @@ class Rigidbody2D final : public Component {
   // Has a body that takes part in the simulation.
   bool IsSimulated() const;
 
+  // Where to draw the body between two fixed steps: `fraction` (0..1, the loop's
+  // Time::interpolation) of the way from its pose before the last step to its pose after it.
+  // Empty when there is nothing to blend: a static or switched-off body, one the last step left
+  // where it was, or one teleported since (it is drawn where it was put, not slid there).
+  struct Pose {
+    Vector2 position;
+    float degrees = 0.0f;
+  };
+  std::optional<Pose> DrawPose(float fraction) const;
+
   // The colliders whose shapes this body carries.
   const std::vector<Collider2D*>& AttachedColliders() const { return colliders_; }
 
@@ -137,6 +147,8 @@ class Rigidbody2D final : public Component {
   void ApplySettings();
   void RefreshMass();
   void RecordPose();
+  // The last step's motion is forgotten: a teleport is not drawn as a slide.
+  void ForgetStepMotion();
   // The fixed-step work, called by the world.
   void SyncBeforeStep();
   void BeginMove(float dt);
@@ -160,6 +172,9 @@ class Rigidbody2D final : public Component {
   // The body's pose as last written to or read from the Transform.
   Vector2 bodyPosition_;
   float bodyAngle_ = 0.0f;  // radians
+  // The body's pose when the last step began, for drawing between steps.
+  Vector2 stepFromPosition_;
+  float stepFromAngle_ = 0.0f;  // radians
   bool linearMoved_ = false;
   bool angularMoved_ = false;
   Vector2 velocityBeforeMove_;

@@ -33,6 +33,11 @@ Vector2 RenderContext::WorldToScreen(Vector3 world) const {
   return {v.x * static_cast<float>(width_), v.y * static_cast<float>(height_)};
 }
 
+DrawPoses::Pose RenderContext::PoseOf(const Transform& t) const {
+  if (poses_ != nullptr) return poses_->Of(t);
+  return {t.Position(), t.EulerAngles().z};
+}
+
 void RenderContext::DrawWorld(const TextureRef& texture, Vector3 center, Vector2 size, float rotationDegrees, Color tint) {
   if (!texture || camera_ == nullptr) return;
   Vector2 c = WorldToScreen(center);

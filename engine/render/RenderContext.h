@@ -8,6 +8,7 @@
 #include "engine/math/Color.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
+#include "engine/render/DrawPoses.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -16,6 +17,7 @@ namespace engine {
 
 class Camera;
 class SpriteLibrary;
+class Transform;
 
 // A texture ready to draw: a procedural sprite drawn once, or text.
 struct TextureRef {
@@ -67,12 +69,18 @@ class RenderContext {
   // Pixels per world unit on screen at the active camera.
   float PixelsPerUnit() const;
 
+  // Where a world renderable on `t` is drawn this frame: between physics steps for what rides
+  // a moving body, otherwise its Transform's own pose.
+  DrawPoses::Pose PoseOf(const Transform& t) const;
+  void SetPoses(const DrawPoses* poses) { poses_ = poses; }
+
  private:
   SDL_Renderer* renderer_;
   SpriteLibrary& sprites_;
   int width_;
   int height_;
   const Camera* camera_;
+  const DrawPoses* poses_ = nullptr;
 };
 
 }  // namespace engine

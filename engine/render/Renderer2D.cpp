@@ -51,7 +51,10 @@ void Renderer2D::Draw(SDL_Renderer* renderer, int width, int height) {
 
   RenderContext worldContext(renderer, sprites_, width, height, camera);
   if (camera != nullptr) {
+    poses_.Collect(app_, app_.time().interpolation);
+    worldContext.SetPoses(&poses_);
     for (Renderable* r : world) r->Render(worldContext);
+    poses_.Clear();
   }
   RenderContext screenContext(renderer, sprites_, width, height, nullptr);
   for (Renderable* r : interface) {

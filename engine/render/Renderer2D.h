@@ -8,6 +8,7 @@
 
 #include "engine/loop/FrameSystem.h"
 #include "engine/math/Vector2.h"
+#include "engine/render/DrawPoses.h"
 #include "engine/render/SpriteLibrary.h"
 
 struct SDL_Renderer;
@@ -19,6 +20,8 @@ class Application;
 
 // Draws the loaded scenes each frame: the world through the main camera, sorted by sorting
 // order, then the interface. A headless run draws nothing unless a picture is asked for.
+// Moving bodies, and what rides them, are drawn between their last two physics steps by the
+// loop's interpolation fraction (see DrawPoses), so motion looks even at any frame rate.
 class Renderer2D : public FrameSystem {
  public:
   explicit Renderer2D(Application& app);
@@ -44,6 +47,7 @@ class Renderer2D : public FrameSystem {
 
   Application& app_;
   SpriteLibrary sprites_;
+  DrawPoses poses_;
   std::optional<Vector2> override_;
   std::vector<std::function<void(SDL_Renderer*)>> releaseHooks_;
 };

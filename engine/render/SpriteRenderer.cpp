@@ -37,7 +37,8 @@ void SpriteRenderer::Render(RenderContext& context) {
   Vector2 size{texture.width / texture.pixelsPerUnit * scale.x, texture.height / texture.pixelsPerUnit * scale.y};
   if (flipX) size.x = -size.x;
   if (flipY) size.y = -size.y;
-  context.DrawWorld(texture, transform().Position(), size, transform().EulerAngles().z, color);
+  DrawPoses::Pose pose = context.PoseOf(transform());
+  context.DrawWorld(texture, pose.position, size, pose.degrees, color);
 }
 
 }  // namespace engine

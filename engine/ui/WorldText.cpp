@@ -29,7 +29,8 @@ void WorldText::Render(RenderContext& context) {
   WatchTextTextures(app());
   Vector3 scale = transform().LossyScale();
   Vector2 size{static_cast<float>(t.width) / ppu * scale.x, static_cast<float>(t.height) / ppu * scale.y};
-  context.DrawWorld(t, transform().Position(), size, transform().EulerAngles().z, color);
+  DrawPoses::Pose pose = context.PoseOf(transform());
+  context.DrawWorld(t, pose.position, size, pose.degrees, color);
 }
 
 }  // namespace engine

@@ -20,7 +20,7 @@ void BaseMove::Start() {
   firstPos = transform().Position();
 }
 
-void BaseMove::Update() {
+void BaseMove::FixedUpdate() {
   if (GameManager::gameState == GameState::Playing && CanMove()) DoMove();
 }
 
@@ -28,7 +28,9 @@ void BaseMove::DoMove() { StepToward(Target(), moveSpeed * time().fixedDeltaTime
 
 void BaseMove::StepToward(engine::Vector3 target, float cap) {
   if (!rigidbody) return;
-  engine::Vector3 p(rigidbody->Position(), 0.0f);
+  // From the Transform: in the step it is where the body will start from, a teleport since the
+  // last step included, which the body itself only learns as the step begins.
+  engine::Vector3 p(transform().Position().XY(), 0.0f);
   engine::Vector3 delta = target - p;
   float d = delta.Magnitude();
   engine::Vector3 next = (d == 0.0f || (cap >= 0.0f && d <= cap)) ? target : p + delta * (cap / d);

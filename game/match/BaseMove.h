@@ -5,13 +5,15 @@
 #include "engine/object/Ref.h"
 #include "engine/physics/Rigidbody2D.h"
 
-// A paddle: steered every frame toward the point its subclass names, at a capped speed, with
-// the physics move so that it pushes the puck.
+// A paddle: steered toward the point its subclass names, at a capped speed, with the physics
+// move so that it pushes the puck. It moves in the fixed physics step only, so it covers the
+// same ground per second at any frame rate; a paddle steered by a finger or keys reads them
+// once a frame and the steps up to the next frame carry that reading out.
 class BaseMove : public engine::Component {
  public:
   void Reflect(engine::Reflector& r) override;
   void Start() override;
-  void Update() override;
+  void FixedUpdate() override;
 
   virtual engine::Vector3 Target() = 0;
   virtual bool CanMove() = 0;
@@ -30,7 +32,7 @@ class BaseMove : public engine::Component {
   engine::Vector2 boundsMax{1e6f, 1e6f};
 
  protected:
-  // The capped step from the body's planar position (depth 0) toward `target`, counted in three
+  // The capped step from the paddle's planar position (depth 0) toward `target`, counted in three
   // dimensions, then the physics move to the result.
   void StepToward(engine::Vector3 target, float cap);
 };

@@ -42,7 +42,7 @@ engine::Vector3 BotMove::TargetAround(float beyond) const {
 
 engine::Vector3 BotMove::Target() { return TargetAround(0.0f); }
 
-void BotMove::Update() {
+void BotMove::FixedUpdate() {
   if (GameManager::gameState != GameState::Playing) return;
   if (CanMove()) {
     DoMove();

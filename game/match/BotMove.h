@@ -6,14 +6,15 @@
 #include "game/match/BaseMove.h"
 
 // A bot defending the top goal: while the puck is in its reaction box it drives at it (going
-// round it when the puck is behind); otherwise it backs off to its home row.
+// round it when the puck is behind); otherwise it backs off to its home row. It looks at the
+// puck and moves in each physics step.
 class BotMove : public BaseMove {
   ENGINE_COMPONENT(BotMove)
 
  public:
   void Reflect(engine::Reflector& r) override;
   void Start() override;
-  void Update() override;
+  void FixedUpdate() override;
   bool CanMove() override;
   engine::Vector3 Target() override;
 

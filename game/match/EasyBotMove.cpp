@@ -2,6 +2,6 @@
 
 #include "game/core/GameManager.h"
 
-void EasyBotMove::Update() {
+void EasyBotMove::FixedUpdate() {
   if (GameManager::gameState == GameState::Playing && CanMove()) DoMove();
 }

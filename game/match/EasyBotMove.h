@@ -7,5 +7,5 @@ class EasyBotMove : public BotMove {
   ENGINE_COMPONENT(EasyBotMove)
 
  public:
-  void Update() override;
+  void FixedUpdate() override;
 };

@@ -8,14 +8,13 @@ void InsaneBotMove::Start() {
   StartRoutine(RunOffset());
 }
 
-void InsaneBotMove::Update() {
+void InsaneBotMove::FixedUpdate() {
   if (GameManager::gameState != GameState::Playing) return;
   if (CanMove()) {
     DoMove();
     return;
   }
-  // The wait uses the frame's length, not the physics step, so it drifts at frame pace.
-  StepToward({firstPos.x + offset, firstPos.y, transform().Position().z}, 0.5f * moveSpeed * time().deltaTime);
+  StepToward({firstPos.x + offset, firstPos.y, transform().Position().z}, 0.5f * moveSpeed * time().fixedDeltaTime);
 }
 
 engine::Routine InsaneBotMove::RunOffset() {

@@ -10,7 +10,7 @@ class InsaneBotMove : public BotMove {
 
  public:
   void Start() override;
-  void Update() override;
+  void FixedUpdate() override;
   engine::Vector3 Target() override { return TargetAround(1.0f); }
 
   float offset = 0.0f;

@@ -24,20 +24,20 @@ engine::Vector2 Player2Move::KeyDirection() const {
 
 void Player2Move::Update() {
   // Keys steer even while the mouse rests on a button of the HUD.
-  if (Steered()) {
-    BaseMove::Update();
+  engine::Vector2 keys = KeyDirection();
+  if (touchID == -1 && keys != engine::Vector2{0.0f, 0.0f}) {
+    Hold(Steer{{}, keys});
     return;
   }
-  PlayerMove::Update();
+  ReadFingers(-1.0f);
 }
 
-bool Player2Move::CanMove() { return engine::Input::Of(app()).TouchCount() > 0 || Steered(); }
-
 engine::Vector3 Player2Move::Target() {
-  if (!Steered()) return TargetFor(-1.0f);
-  engine::Vector2 d = KeyDirection();
+  if (!steer_ || steer_->keys == engine::Vector2{0.0f, 0.0f}) return PlayerMove::Target();
+  engine::Vector2 d = steer_->keys;
   float length = d.Magnitude();
   engine::Vector3 p = transform().Position();
+  // Asked for in the step, so deltaTime is the step's.
   float step = keySpeed * time().deltaTime / length;
   return {std::clamp(p.x + d.x * step, min.x, max.x), std::clamp(p.y + d.y * step, min.y, max.y), 0.0f};
 }

@@ -20,17 +20,44 @@ void PlayerMove::Start() {
   engine::Input::Of(app()).SetMultiTouchEnabled(true);
 }
 
-void PlayerMove::Update() {
-  if (!InputUtils::CheckUI(app())) return;
+void PlayerMove::Update() { ReadFingers(1.0f); }
+
+void PlayerMove::ReadFingers(float side) {
+  // A pointer on the HUD is pressing a button, not steering.
+  if (!InputUtils::CheckUI(app())) {
+    Hold(std::nullopt);
+    return;
+  }
   SetID();
-  BaseMove::Update();
-  if (touchID != -1) {
-    auto touch = engine::Input::Of(app()).FindTouch(touchID);
-    if (touch && touch->phase == engine::TouchPhase::Ended) touchID = -1;
+  Hold(FingerSteer(side));
+}
+
+void PlayerMove::FixedUpdate() {
+  BaseMove::FixedUpdate();
+  steerUnused_ = false;
+}
+
+void PlayerMove::Hold(std::optional<Steer> steer) {
+  if (steer) {
+    steer_ = steer;
+    steerUnused_ = true;
+  } else if (!steerUnused_) {
+    steer_.reset();
   }
 }
 
-bool PlayerMove::CanMove() { return engine::Input::Of(app()).TouchCount() > 0; }
+std::optional<PlayerMove::Steer> PlayerMove::FingerSteer(float side) {
+  if (touchID == -1 || engine::Input::Of(app()).TouchCount() == 0) return std::nullopt;
+  Steer steer{TargetFor(side), {}};
+  // A finger that lifted this frame is let go; where it lifted is still the last reading.
+  auto touch = engine::Input::Of(app()).FindTouch(touchID);
+  if (touch && touch->phase == engine::TouchPhase::Ended) touchID = -1;
+  return steer;
+}
+
+bool PlayerMove::CanMove() { return steer_.has_value(); }
+
+engine::Vector3 PlayerMove::Target() { return steer_ ? steer_->point : transform().Position(); }
 
 engine::Vector3 PlayerMove::WorldOf(engine::Vector2 screen) const {
   return camera ? camera->ScreenToWorldPoint({screen.x, screen.y, 0.0f}) : engine::Vector3(screen, 0.0f);
@@ -44,8 +71,6 @@ void PlayerMove::SetID() {
     if (t.phase == engine::TouchPhase::Began && WorldOf(t.position).y < max.y) touchID = t.fingerId;
   }
 }
-
-engine::Vector3 PlayerMove::Target() { return TargetFor(1.0f); }
 
 engine::Vector3 PlayerMove::TargetFor(float side) {
   engine::Input& input = engine::Input::Of(app());
@@ -72,4 +97,6 @@ engine::Vector3 PlayerMove::TargetFor(float side) {
 void PlayerMove::OnReset() {
   BaseMove::OnReset();
   touchID = -1;
+  steer_.reset();
+  steerUnused_ = false;
 }

@@ -7,10 +7,10 @@
 #include "engine/physics/Physics2D.h"
 #include "game/core/GameManager.h"
 
-
 void TrapMove::Reflect(engine::Reflector& reflector) {
   reflector.Field("speed", speed);
   reflector.Field("direction", direction);
+  reflector.Field("turnDistance", turnDistance);
   reflector.Field("layerMask", layerMask);
 }
 
@@ -28,11 +28,15 @@ engine::Vector3 TrapMove::DirectionMove() const {
   return {};
 }
 
-void TrapMove::Update() {
+void TrapMove::FixedUpdate() {
   if (GameManager::gameState != GameState::Playing) return;
   engine::Vector3 heading = DirectionMove() * static_cast<float>(r);
-  hit = engine::Physics2D::Raycast(app(), transform().Position().XY(), heading.XY(), 1.5f, mask_);
+  hit = engine::Physics2D::Raycast(app(), transform().Position().XY(), heading.XY(), turnDistance, mask_);
   if (hit) r = -r;
-  // The node moves; its body follows the transform.
-  transform().SetPosition(transform().Position() + DirectionMove() * (static_cast<float>(r) * speed * time().deltaTime));
+  engine::Vector3 next = transform().Position() + DirectionMove() * (static_cast<float>(r) * speed * time().deltaTime);
+  if (rigidbody) {
+    rigidbody->MovePosition(next.XY());
+  } else {
+    transform().SetPosition(next);
+  }
 }

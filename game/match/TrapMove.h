@@ -16,7 +16,8 @@
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Camera.h"
 
-// A trap sliding to and fro, turned back when it comes close to a wall.
+// A trap sliding to and fro, turned back when it comes close to a wall. It slides in the
+// physics step through its body, as the paddles move, so it keeps its pace at any frame rate.
 class TrapMove : public engine::Component {
   ENGINE_COMPONENT(TrapMove)
 
@@ -25,13 +26,17 @@ class TrapMove : public engine::Component {
 
   void Reflect(engine::Reflector& r) override;
   void Start() override;
-  void Update() override;
+  void FixedUpdate() override;
 
   engine::Vector3 DirectionMove() const;
 
   engine::Ref<engine::Rigidbody2D> rigidbody;
   float speed = 5.0f;
   Direction direction = Direction::Horizontal;
+  // How close its centre comes to a wall ahead before it turns back: half its length and room
+  // for the puck. Pushing through its body, a bar that went nearer would crush a puck lying
+  // against the wall through it.
+  float turnDistance = 2.0f;
   // Layers that turn it back, by name as the settings list them.
   std::vector<std::string> layerMask{"Wall"};
   engine::Ref<engine::Camera> camera;

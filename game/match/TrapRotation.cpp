@@ -5,6 +5,6 @@
 
 void TrapRotation::Reflect(engine::Reflector& r) { r.Field("speed", speed); }
 
-void TrapRotation::Update() {
-  if (rigidbody) rigidbody->MoveRotation(rigidbody->Rotation() + speed * time().fixedDeltaTime);
+void TrapRotation::FixedUpdate() {
+  if (rigidbody) rigidbody->MoveRotation(rigidbody->Rotation() + speed * time().deltaTime);
 }

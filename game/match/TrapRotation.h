@@ -4,7 +4,7 @@
 #include "engine/object/Ref.h"
 #include "engine/physics/Rigidbody2D.h"
 
-// A spinning bar: turned by `speed` degrees per physics step's worth of time on every frame.
+// A spinning bar: turned by `speed` degrees a second, in the physics step.
 class TrapRotation : public engine::Component {
   ENGINE_COMPONENT(TrapRotation)
 
@@ -13,7 +13,7 @@ class TrapRotation : public engine::Component {
   void Start() override {
     if (!rigidbody) rigidbody = GetComponent<engine::Rigidbody2D>();
   }
-  void Update() override;
+  void FixedUpdate() override;
 
   engine::Ref<engine::Rigidbody2D> rigidbody;
   float speed = 10.0f;

@@ -38,7 +38,8 @@ using gametest::TextOf;
 // the autopilot's synthesised fingers play the matches.
 struct PlayerJourney : ::testing::Test {
   enginetest::ScratchFolder profile{"airhockey-journey"};
-  gametest::GameApp g;
+  // Seeded so that the first Hard match below is a win for the autopilot.
+  gametest::GameApp g{3};
 
   void SetUp() override {
     ASSERT_TRUE(g.app->OpenPrefs(profile.path()));

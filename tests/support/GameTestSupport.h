@@ -14,7 +14,7 @@ namespace gametest {
 
 // A headless application running the game, reading the real assets unless told otherwise.
 struct GameApp : enginetest::HeadlessApp {
-  GameApp() {
+  explicit GameApp(uint64_t seed = 1) : HeadlessApp(seed) {
     InstallGame(*app);
     if (auto root = engine::Resources::FindAssetsRoot()) engine::Resources::Of(*app).SetRoot(*root);
   }

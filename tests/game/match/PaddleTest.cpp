@@ -78,6 +78,33 @@ TEST_F(PaddleTest, AFingerDraggedOutOfTheBoxLeavesThePaddleOnItsEdge) {
   EXPECT_NEAR(p1->transform().Position().y, p1->max.y, 1e-3);
 }
 
+TEST_F(PaddleTest, AQuickTapBetweenTwoPhysicsStepsStillMovesThePaddle) {
+  // At 144 frames per second most frames bring no step. Tap so that the frame of the press, the
+  // frame of the release and the frame after both fall between two steps: press and release
+  // are read in frames no step follows, and the frame after finds no finger at all.
+  m.app->SetTargetFrameRate(144);
+  auto fraction = [&] { return m.app->time().interpolation; };
+  for (int i = 0; i < 24 && std::fabs(fraction() - 8.0f / 12.0f) > 0.02f; ++i) m.Frames(1);
+  ASSERT_NEAR(fraction(), 8.0f / 12.0f, 0.02f);
+  engine::Vector3 before = p1->transform().Position();
+  Push(engine::AppEventType::PointerDown, 6, {2, -5});
+  Push(engine::AppEventType::PointerUp, 6, {2, -5});
+  m.Frames(1);
+  EXPECT_EQ(p1->touchID, 6) << "pressed";
+  for (int i = 0; i < 2; ++i) {
+    m.Frames(1);
+    ASSERT_EQ(m.app->time().stepsThisFrame, 0) << "frame " << i << " after the press";
+  }
+  EXPECT_EQ(p1->touchID, -1) << "released";
+  EXPECT_EQ(p1->transform().Position(), before) << "no step yet";
+  m.Frames(3);
+  EXPECT_GT(p1->transform().Position().x, before.x + 0.3f) << "the next step still went toward the tap";
+  EXPECT_GT(p1->transform().Position().y, before.y + 0.3f);
+  engine::Vector3 after = p1->transform().Position();
+  m.Frames(20);
+  EXPECT_EQ(p1->transform().Position(), after) << "and then it rests: the tap is over";
+}
+
 TEST_F(PaddleTest, NothingMovesWithoutTouchesOrOutsidePlayAndResetGoesHome) {
   Push(engine::AppEventType::PointerDown, 9, {2, -3});
   m.Frames(20);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets/SceneLoader.h"
+#include "engine/physics/Collider2D.h"
 #include "game/match/TrapHole.h"
 #include "game/match/TrapMove.h"
 #include "game/match/TrapRotation.h"
@@ -62,6 +63,38 @@ TEST(Traps, ASliderTurnsBackAtAWallAndStandsStillOutsidePlay) {
   m.Frames(30);
   EXPECT_EQ(move->transform().Position(), held) << "paused";
   m.app->SetTimeScale(1);
+}
+
+TEST(Traps, ASliderCarryingAPuckToTheWallTurnsBeforeItCrushesIt) {
+  gametest::MatchApp m;
+  m.Start(Settings::GameMode::OnePlayer);
+  engine::GameObject* slider = engine::Instantiate(*m.app, "traps/SliderHorizontal", nullptr);
+  auto* move = slider->transform().Find("Bar")->gameObject().GetComponent<TrapMove>();
+  slider->transform().SetPosition({0, 3.6f, 0});
+  m.Frames(1);
+  // A puck-sized disc as sluggish as the puck gets once its drag has built up, so it rides the
+  // bar's end all the way to the wall instead of bouncing off.
+  const float wall = 5.0f, radius = 0.45f;
+  engine::GameObject& disc = m.scene().CreateObject("slow puck");
+  disc.SetLayer(m.ball().gameObject().Layer());
+  disc.transform().SetPosition({move->transform().Position().x + 1.0f + radius + 0.02f, 3.55f, 0});
+  auto& body = disc.AddComponent<engine::Rigidbody2D>();
+  body.SetGravityScale(0.0f);
+  body.SetLinearDrag(60.0f);
+  body.SetBullet(true);
+  disc.AddComponent<engine::CircleCollider2D>().SetRadius(radius);
+  bool turned = false;
+  float furthest = 0.0f;
+  for (int i = 0; i < 150; ++i) {
+    m.Frames(1);
+    turned = turned || move->r == -1;
+    furthest = std::max(furthest, disc.transform().Position().x);
+  }
+  EXPECT_TRUE(turned);
+  EXPECT_GT(furthest, wall - radius - 0.2f) << "it was carried to the wall";
+  // Moving through its body, a bar that came nearer the wall than the puck is wide would crush
+  // the puck into the wall and out the far side.
+  EXPECT_LT(furthest, wall - radius + 0.05f) << "the puck stayed on the table";
 }
 
 TEST(Traps, ASpinningBarTurnsEveryFrameWhateverTheState) {

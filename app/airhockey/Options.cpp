@@ -88,6 +88,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       o.autoplay = true;
     } else if (flag == "--report") {
       o.report = true;
+    } else if (flag == "--trace-hash") {
+      o.traceHash = true;
     } else if (flag == "--screenshot") {
       if (!value(v)) break;
       if (v.empty()) {
@@ -144,6 +146,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     result.error = "--at-result goes with --screenshot and --mode";
   }
   if (result.error.empty() && sawAt && o.atResult) result.error = "--at and --at-result do not go together";
+  // A window's clock is the wall's, so its hash would differ from run to run.
+  if (result.error.empty() && o.traceHash && !o.headless) result.error = "--trace-hash only goes with --headless";
   return result;
 }
 
@@ -159,6 +163,7 @@ std::string Usage() {
          "  --autoplay       a bot policy plays the human paddles through touches\n"
          "  --matches N      play N matches (replaying, or climbing the challenge), then stop\n"
          "  --report         print one JSON line per match\n"
+         "  --trace-hash     with --headless: at the end, print a hash of the puck's and paddles' positions\n"
          "  --screenshot FILE  save the frame at --at SECONDS of the run as a PNG, then stop\n"
          "  --at SECONDS     when to take the screenshot (default 0: the first frame)\n"
          "  --at-result S    take it S seconds after the last match's result screen opens\n"

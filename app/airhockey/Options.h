@@ -24,6 +24,7 @@ struct Options {
   bool autoplay = false;
   int matches = 1;
   bool report = false;
+  bool traceHash = false;  // print the run's trace hash at the end (headless only)
   bool help = false;
 };
 

@@ -9,6 +9,7 @@
 #include "app/airhockey/AutoPilot.h"
 #include "app/airhockey/Options.h"
 #include "app/airhockey/ScenarioRunner.h"
+#include "app/airhockey/TraceHash.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/SceneLoader.h"
@@ -98,11 +99,16 @@ int main(int argc, char** argv) {
     }
   }
   if (options.show) app.AddSystem(std::make_unique<WindowOpener>(*options.show));
+  TraceHash* trace = options.traceHash ? &app.AddSystem(std::make_unique<TraceHash>()) : nullptr;
   if (!engine::LoadBuildList(engine::SceneManager::Of(app), engine::Resources::Of(app), engine::ComponentRegistry::Of(app))) return 1;
   if (!engine::SceneManager::Of(app).LoadSceneNow(0)) return 1;
 
   app.Run(options.frames.value_or(-1));
   app.Shutdown();
+  if (trace != nullptr) {
+    std::fputs((trace->Line() + "\n").c_str(), stdout);
+    std::fflush(stdout);
+  }
   if (auto* shot = app.GetSystem<engine::Screenshot>(); shot != nullptr && !shot->Succeeded()) {
     std::fprintf(stderr, "airhockey: the screenshot was not taken%s\n", shot->Taken() ? "" : " (the run ended first)");
     return 1;

@@ -15,6 +15,11 @@ TEST(Options, ReadsEveryFlag) {
   EXPECT_EQ(r.options.width, 1080);
   EXPECT_EQ(r.options.height, 1920);
 
+  ParseResult traced = ParseOptions({"--headless", "--trace-hash"});
+  ASSERT_EQ(traced.error, "");
+  EXPECT_TRUE(traced.options.traceHash);
+  EXPECT_FALSE(r.options.traceHash);
+
   ParseResult shot = ParseOptions({"--screenshot", "menu.png", "--at", "1.5", "--size", "540x960"});
   ASSERT_EQ(shot.error, "");
   EXPECT_EQ(shot.options.screenshot, "menu.png");
@@ -61,6 +66,7 @@ TEST(Options, BadLinesSayWhatIsWrong) {
       {{"--show", "Ball Popup"}, "--show needs a window's name"},
       {{"--mode", "OnePlayer"}, "--mode is one-player, two-player or challenge (got 'OnePlayer')"},
       {{"--difficulty", "expert"}, "--difficulty is easy, medium, hard or insane (got 'expert')"},
+      {{"--mode", "one-player", "--trace-hash"}, "--trace-hash only goes with --headless"},
   };
   for (const auto& c : cases) {
     ParseResult r = ParseOptions(c.args);

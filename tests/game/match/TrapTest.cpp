@@ -97,7 +97,7 @@ TEST(Traps, ASliderCarryingAPuckToTheWallTurnsBeforeItCrushesIt) {
   EXPECT_LT(furthest, wall - radius + 0.05f) << "the puck stayed on the table";
 }
 
-TEST(Traps, ASpinningBarTurnsEveryFrameWhateverTheState) {
+TEST(Traps, ASpinningBarKeepsTurningWhateverTheState) {
   gametest::MatchApp m;
   engine::GameObject* bar = engine::Instantiate(*m.app, "traps/SpinningBar", nullptr);
   auto* spin = bar->GetComponent<TrapRotation>();
@@ -105,7 +105,8 @@ TEST(Traps, ASpinningBarTurnsEveryFrameWhateverTheState) {
   float before = spin->rigidbody->Rotation();
   GameManager::gameState = GameState::None;
   m.Frames(60);
-  EXPECT_NEAR(spin->rigidbody->Rotation() - before, spin->speed * 60.0f / 60.0f, 0.5f);
+  // A second of steps at its authored speed, match or no match.
+  EXPECT_NEAR(spin->rigidbody->Rotation() - before, spin->speed * 1.0f, 0.5f);
 }
 
 }  // namespace

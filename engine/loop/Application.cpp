@@ -14,12 +14,13 @@ Application::Application(std::unique_ptr<Backend> backend, uint64_t seed)
       routines_(std::make_unique<RoutineScheduler>()),
       mainQueue_(std::make_shared<MainThreadQueue>()) {
   time_.fixedDeltaTime = static_cast<float>(fixedStep_);
+  live_.push_back(this);
   current_ = this;  // what is set up next belongs to it
 }
 
 Application::~Application() {
   // The closing scenes' hooks reach this application's state, whichever one ran last.
-  Application* previous = current_ == this ? nullptr : current_;
+  Application* previous = current_;
   current_ = this;
   // Our own workers finish first; the scenes then close with their hooks, and outside work
   // that completes later finds no queue to land in.
@@ -33,7 +34,9 @@ Application::~Application() {
   services_.clear();
   routines_.reset();
   for (auto& callback : destroyedCallbacks_) callback();
-  current_ = previous;
+  live_.erase(std::find(live_.begin(), live_.end(), this));
+  // The one that ran before takes over again; when that was this one, the latest still alive.
+  current_ = previous != this ? previous : live_.empty() ? nullptr : live_.back();
 }
 
 WorkerPool& Application::Workers() {

@@ -36,7 +36,7 @@ class Application {
   Application& operator=(const Application&) = delete;
 
   // The application whose frame runs, or ran last, or that was created or made current since;
-  // null once it is gone. Static facades that belong to one running game reach their state through it, so
+  // when that one is gone, the latest one still alive. Static facades that belong to one running game reach their state through it, so
   // two applications (a host and a client) can live in one process. Main thread only.
   static Application* Current() { return current_; }
   void MakeCurrent() { current_ = this; }
@@ -105,6 +105,7 @@ class Application {
   double FrameDuration() const;
 
   static inline Application* current_ = nullptr;
+  static inline std::vector<Application*> live_;
 
   std::unique_ptr<Backend> backend_;
   Time time_;

@@ -116,8 +116,12 @@ TEST(GameSession, ATornDownGameLeavesTheOtherRunning) {
   first->StartScene();
   second.StartScene();
   second.StartMatch(Settings::GameMode::TwoPlayer, Settings::Difficulty::Easy);
+  first->Use();
   first.reset();  // its scenes close with their hooks reaching their own game
 
+  // The game still alive runs on, the facades reaching it at once.
+  EXPECT_EQ(engine::Application::Current(), second.app.get());
+  EXPECT_EQ(GameManager::gameState, GameState::Playing);
   second.Frames(30);
   EXPECT_EQ(GameManager::gameState, GameState::Playing);
   EXPECT_EQ(Settings::gameMode, Settings::GameMode::TwoPlayer);

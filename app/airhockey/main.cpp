@@ -55,6 +55,13 @@ int main(int argc, char** argv) {
     std::fputs(Usage().c_str(), stdout);
     return 0;
   }
+  // A picture that cannot be saved fails at once, not after the run.
+  if (options.screenshot) {
+    if (std::string problem = engine::Screenshot::CheckTarget(*options.screenshot); !problem.empty()) {
+      std::fprintf(stderr, "airhockey: %s\n", problem.c_str());
+      return 1;
+    }
+  }
 
   std::unique_ptr<engine::Backend> backend;
   if (options.headless) {
@@ -72,7 +79,9 @@ int main(int argc, char** argv) {
   engine::Application app(std::move(backend), seed);
 
   std::filesystem::path profile = options.profile ? std::filesystem::path(*options.profile) : engine::DefaultProfileFolder();
-  if (!app.OpenPrefs(profile)) engine::Log::Warning("Progress will not be kept: the profile folder is not writable");
+  // When the profile cannot be saved (in use by another running game, read-only, unreadable,
+  // locked), the store says why and the game plays on in memory.
+  app.OpenPrefs(profile);
 
   InstallGame(app);
   engine::Renderer2D::Of(app);
@@ -110,7 +119,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   if (auto* shot = app.GetSystem<engine::Screenshot>(); shot != nullptr && !shot->Succeeded()) {
-    std::fprintf(stderr, "airhockey: the screenshot was not taken%s\n", shot->Taken() ? "" : " (the run ended first)");
+    std::fprintf(stderr, "airhockey: %s\n", shot->Error().c_str());
     return 1;
   }
   return 0;

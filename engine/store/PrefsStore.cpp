@@ -6,10 +6,11 @@
 #include <array>
 #include <bit>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <system_error>
@@ -24,6 +25,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kFileName = "prefs.sqlite";
+// The advisory lock of the running game that writes the profile (see ProfileLock). A file of its
+// own: locking the database itself would shut out the tools that read it.
+constexpr std::string_view kLockName = "prefs.lock";
 
 // Type codes in the `type` column; other tools read them, so they never change.
 constexpr int kTypeInt = 0;
@@ -36,6 +40,8 @@ constexpr std::array<std::string_view, 3> kSideFiles = {"-journal", "-wal", "-sh
 
 // Long enough to ride out another process committing, short enough not to stall a frame badly.
 constexpr int kBusyTimeoutMs = 250;
+// At start a little longer: a player waits a second rather than play a session that is not kept.
+constexpr int kOpenBusyTimeoutMs = 1000;
 
 struct ExpectedColumn {
   std::string_view name;
@@ -119,24 +125,47 @@ bool PathTaken(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, error));
 }
 
+enum class Header { Fine, Damaged, Unreadable };
+
+std::FILE* OpenForReading(const fs::path& file) {
+#ifdef _WIN32
+  return _wfopen(file.c_str(), L"rb");
+#else
+  return std::fopen(file.c_str(), "rb");
+#endif
+}
+
 // Looks at the header before SQLite does. Given a file that is not a database, SQLite would
 // first "recover" it from any journal beside it, which rewrites the file and deletes the journal;
-// the player's bytes should reach the aside copy untouched.
-bool HasDatabaseHeader(const fs::path& file, std::string& reason) {
+// the player's bytes should reach the aside copy untouched. A file the game may not read is no
+// sign of damage: that is the machine's doing (permissions, say), and the file stays put.
+Header CheckHeader(const fs::path& file, std::string& reason) {
   std::error_code error;
-  if (!fs::is_regular_file(file, error) || fs::file_size(file, error) == 0) return true;  // SQLite judges
+  if (!fs::is_regular_file(file, error) || fs::file_size(file, error) == 0) return Header::Fine;  // SQLite judges
+  std::FILE* in = OpenForReading(file);
+  if (in == nullptr) {
+    reason = "cannot be read: " + std::generic_category().message(errno);
+    return Header::Unreadable;
+  }
   static constexpr char kMagic[] = "SQLite format 3";  // 16 bytes with the terminating NUL
   char header[sizeof kMagic] = {};
-  std::ifstream in(file, std::ios::binary);
-  if (!in.read(header, sizeof header)) {
-    reason = in.is_open() ? "too short to be a database" : "the file cannot be read";
-    return false;
+  const std::size_t got = std::fread(header, 1, sizeof header, in);
+  const bool failed = std::ferror(in) != 0;
+  const int readError = errno;
+  std::fclose(in);
+  if (failed) {
+    reason = "cannot be read: " + std::generic_category().message(readError);
+    return Header::Unreadable;
+  }
+  if (got < sizeof header) {
+    reason = "too short to be a database";
+    return Header::Damaged;
   }
   if (!std::equal(std::begin(kMagic), std::end(kMagic), header)) {
     reason = "not a database";
-    return false;
+    return Header::Damaged;
   }
-  return true;
+  return Header::Fine;
 }
 
 // quick_check reports every bad page on its own line; the first says enough for the log.
@@ -241,6 +270,7 @@ bool PrefsStore::Open(const fs::path& folder) {
   dirty_.clear();
   cleared_ = false;
   file_ = folder / kFileName;
+  status_ = Status::NotSaving;
 
   std::error_code error;
   if (!folder.empty()) fs::create_directories(folder, error);
@@ -251,37 +281,121 @@ bool PrefsStore::Open(const fs::path& folder) {
   }
 
   std::string reason;
-  Attach result = AttachFile(reason);
+  // SQLite writes a journal beside the file on every save: a folder that refuses it is found now,
+  // not at the first save, and nothing in it is touched.
+  if (!FolderIsWritable(folder, reason)) {
+    Log::Error("The profile folder {} is read-only to this game ({}); playing with the settings saved there, but "
+               "progress will not be saved this time",
+               Utf8(folder), reason);
+    LoadWithoutWriting();
+    return false;
+  }
+
+  const fs::path lockFile = folder / kLockName;
+  switch (lock_.Take(lockFile, reason)) {
+    case ProfileLock::Result::Taken:
+      break;
+    case ProfileLock::Result::InUse:
+      // Another game writes this profile; writing it too would lose one side's progress.
+      Log::Warning("The profile {} is in use by another running game; progress will not be saved this time",
+                   Utf8(folder));
+      status_ = Status::InUse;
+      LoadWithoutWriting();
+      return false;
+    case ProfileLock::Result::Unavailable:
+      // Not knowing is no reason to lose the player's progress: save, but say what is at stake.
+      Log::Warning("Cannot lock {} ({}); saving all the same, but a second game started on this profile would not "
+                   "find it in use",
+                   Utf8(lockFile), reason);
+      break;
+  }
+
+  Attach result = AttachFile(reason, true);
   if (result == Attach::Damaged) {
     Log::Error("Preferences file {} is damaged ({}); moving it aside and starting with empty settings",
                Utf8(file_), reason);
-    if (!SetDamagedFileAside()) return false;
-    result = AttachFile(reason);
+    if (!SetDamagedFileAside()) {
+      lock_.Release();
+      return false;
+    }
+    result = AttachFile(reason, true);
   }
-  if (result != Attach::Ready) {
-    Log::Error("Cannot use preferences file {} ({}); settings will last only until the game quits", Utf8(file_),
-               reason);
-    return false;
+  switch (result) {
+    case Attach::Ready:
+      status_ = Status::Saving;
+      return true;
+    case Attach::ReadOnly:
+      Log::Error("Preferences file {} is read-only; playing with the settings saved in it, but progress will not be "
+                 "saved this time",
+                 Utf8(file_));
+      break;
+    case Attach::Busy:
+      Log::Error("Preferences file {} is locked by another program ({}), still after {} ms; it is left as it is, "
+                 "and this time the game starts from default settings and saves nothing",
+                 Utf8(file_), reason, kOpenBusyTimeoutMs);
+      break;
+    case Attach::Damaged:
+    case Attach::Unavailable:
+      Log::Error("Cannot use preferences file {} ({}); it is left as it is, and this time the game starts from "
+                 "default settings and saves nothing",
+                 Utf8(file_), reason);
+      break;
   }
-  return true;
+  // Nothing will be written: the profile is free for a game that can.
+  lock_.Release();
+  return false;
 }
 
-PrefsStore::Attach PrefsStore::AttachFile(std::string& reason) {
+void PrefsStore::LoadWithoutWriting() {
+  std::string reason;
+  switch (AttachFile(reason, false)) {
+    case Attach::Ready:
+    case Attach::ReadOnly:
+      return;
+    case Attach::Busy:
+      Log::Error("Preferences file {} is locked by another program ({}), still after {} ms; starting from default "
+                 "settings",
+                 Utf8(file_), reason, kOpenBusyTimeoutMs);
+      return;
+    case Attach::Damaged:
+    case Attach::Unavailable:
+      Log::Error("Cannot read preferences file {} ({}); it is left as it is, and this time the game starts from "
+                 "default settings",
+                 Utf8(file_), reason);
+      return;
+  }
+}
+
+PrefsStore::Attach PrefsStore::AttachFile(std::string& reason, bool writable) {
   const bool existed = PathTaken(file_);
-  if (existed && !HasDatabaseHeader(file_, reason)) return Attach::Damaged;
+  // Only to look: nothing saved yet is nothing to load, and the file is not created.
+  if (!writable && !existed) return Attach::Ready;
+  if (existed) {
+    switch (CheckHeader(file_, reason)) {
+      case Header::Fine:
+        break;
+      case Header::Damaged:
+        return Attach::Damaged;
+      case Header::Unreadable:
+        return Attach::Unavailable;
+    }
+  }
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(Utf8(file_).c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int flags = writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+  int rc = sqlite3_open_v2(Utf8(file_).c_str(), &raw, flags, nullptr);
   Database db(raw);
   auto failure = [&](int code) {
     reason = db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(code);
+    // Another program keeps the file locked: its values are there, only not readable now.
+    if ((code & 0xff) == SQLITE_BUSY) return Attach::Busy;
     if (IsEnvironmentProblem(code)) return Attach::Unavailable;
-    // A file that is there but cannot be read is as good as damaged; a file that cannot even
-    // be created means the folder is not ours to write.
+    // A file that is there, readable, yet refused by SQLite is as good as damaged; a file that
+    // cannot even be created means the folder is not ours to write.
     return existed ? Attach::Damaged : Attach::Unavailable;
   };
   if (rc != SQLITE_OK) return failure(rc);
   sqlite3_extended_result_codes(db.get(), 1);
-  sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+  sqlite3_busy_timeout(db.get(), kOpenBusyTimeoutMs);
 
   {
     // Catches files that are not databases at all and databases with broken pages.
@@ -302,6 +416,7 @@ PrefsStore::Attach PrefsStore::AttachFile(std::string& reason) {
                  kind);
     if (rc != SQLITE_OK) return failure(rc);
     rc = sqlite3_step(kind.get());
+    if (rc == SQLITE_DONE && !writable) return Attach::Ready;  // no table: nothing saved yet
     if (rc == SQLITE_DONE) {
       kind.reset();
       rc = sqlite3_exec(db.get(), "CREATE TABLE prefs(key TEXT PRIMARY KEY, type INTEGER NOT NULL, value)", nullptr,
@@ -355,11 +470,14 @@ PrefsStore::Attach PrefsStore::AttachFile(std::string& reason) {
     if (rc != SQLITE_DONE) return failure(rc);
   }
 
+  if (!writable) {
+    values_ = std::move(loaded);
+    return Attach::Ready;
+  }
   if (sqlite3_db_readonly(db.get(), "main") == 1) {
     // Still worth playing with the player's settings, even if changes cannot be kept.
     values_ = std::move(loaded);
-    reason = "the file is read-only";
-    return Attach::Unavailable;
+    return Attach::ReadOnly;
   }
 
   Statement upsert;
@@ -370,6 +488,7 @@ PrefsStore::Attach PrefsStore::AttachFile(std::string& reason) {
   rc = Prepare(db.get(), "DELETE FROM prefs WHERE key = ?1", erase, SQLITE_PREPARE_PERSISTENT);
   if (rc != SQLITE_OK) return failure(rc);
 
+  sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);  // from now on, saves during play
   db_ = db.release();
   upsert_ = upsert.release();
   erase_ = erase.release();
@@ -546,14 +665,17 @@ bool PrefsStore::Save() {
 }
 
 void PrefsStore::Close() {
-  if (db_ == nullptr) return;
-  Save();  // logs its own failure; what it could not write goes with the store
-  sqlite3_finalize(upsert_);
-  sqlite3_finalize(erase_);
-  upsert_ = nullptr;
-  erase_ = nullptr;
-  sqlite3_close_v2(db_);
-  db_ = nullptr;
+  if (db_ != nullptr) {
+    Save();  // logs its own failure; what it could not write goes with the store
+    sqlite3_finalize(upsert_);
+    sqlite3_finalize(erase_);
+    upsert_ = nullptr;
+    erase_ = nullptr;
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+  }
+  // Only once the file is closed may another game take the profile.
+  lock_.Release();
 }
 
 }  // namespace engine

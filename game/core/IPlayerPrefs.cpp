@@ -30,6 +30,19 @@ bool IPlayerPrefs::HasKey(const std::string& key) { return Store().HasKey(key); 
 void IPlayerPrefs::DeleteKey(const std::string& key) { Store().DeleteKey(key); }
 void IPlayerPrefs::DeleteAll() { Store().DeleteAll(); }
 void IPlayerPrefs::Save() { Store().Save(); }
+bool IPlayerPrefs::Saving() { return Store().IsOpen(); }
+
+namespace {
+
+// The files go with the store: a profile another game holds, or one that may not be written,
+// is left as it is.
+bool MayWriteFiles(const std::string& what) {
+  if (IPlayerPrefs::Saving()) return true;
+  engine::Log::Error("FileData: the profile is not being saved this time, so {}", what);
+  return false;
+}
+
+}  // namespace
 
 std::string IPlayerPrefs::FileData::DeviceDataPath() {
   fs::path store = Store().FilePath();
@@ -56,7 +69,7 @@ std::optional<fs::path> IPlayerPrefs::FileData::PathOf(const std::string& filena
 
 bool IPlayerPrefs::FileData::WriteText(const std::string& filename, const std::string& text) {
   std::optional<fs::path> path = PathOf(filename);
-  if (!path) return false;
+  if (!path || !MayWriteFiles("'" + filename + "' is left as it is")) return false;
   std::error_code ec;
   fs::create_directories(path->parent_path(), ec);
   // Written beside and renamed over, so a crash mid-write leaves the old file whole.
@@ -90,7 +103,7 @@ std::optional<std::string> IPlayerPrefs::FileData::ReadText(const std::string& f
 
 bool IPlayerPrefs::FileData::DeleteFile(const std::string& filename) {
   std::optional<fs::path> path = PathOf(filename);
-  if (!path) return false;
+  if (!path || !MayWriteFiles("'" + filename + "' is left as it is")) return false;
   std::error_code ec;
   return fs::remove(*path, ec);
 }
@@ -117,7 +130,7 @@ std::vector<std::string> IPlayerPrefs::FileData::GetNamesFile() {
 void IPlayerPrefs::FileData::ClearSaveFile() {
   std::string folder = DeviceDataPath();
   std::error_code ec;
-  if (folder.empty() || !fs::is_directory(folder, ec)) return;
+  if (folder.empty() || !fs::is_directory(folder, ec) || !MayWriteFiles("its files are left as they are")) return;
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
     if (!entry.is_regular_file()) continue;
     std::string name = entry.path().filename().string();

@@ -33,6 +33,10 @@ class IPlayerPrefs {
   static void DeleteKey(const std::string& key);
   static void DeleteAll();
   static void Save();
+  // Whether changes reach the profile. False before a profile is opened and when it could not be
+  // taken for writing (another running game holds it, or it may not be written): the game then
+  // plays on in memory, and neither the store nor the files beside it are written.
+  static bool Saving();
 
   template <class T>
   static void Set(const std::string& key, T& data) {
@@ -69,7 +73,8 @@ class IPlayerPrefs {
   }
 
   // Whole-file records beside the store, in a folder of their own so that clearing them can
-  // never touch the store's file.
+  // never touch the store's file. They belong to the profile like the store: while the store is
+  // not Saving() they are read but never written, deleted or cleared.
   class FileData {
    public:
     // The folder, ending in "/"; empty when the store has no profile folder.

@@ -5,8 +5,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +24,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -586,6 +593,337 @@ TEST_F(PrefsStoreTest, UnwritableFolderFallsBackToMemory) {
   store.DeleteAll();
   EXPECT_FALSE(store.HasKey("goals"));
   EXPECT_EQ(ReadBytes(blocker), "just a file");
+}
+
+// --- A profile in use by another running game -----------------------------------------------
+
+// The folder's names, to see that nothing was added, moved or left behind.
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+constexpr const char* kInUse = "in use by another running game";
+
+TEST_F(PrefsStoreTest, SecondStoreOnAProfileInUseReadsItButNeverWritesIt) {
+  PrefsStore first;
+  ASSERT_TRUE(first.Open(Folder()));
+  first.SetInt("coins", 10);
+  first.SetString("name", "Ada");
+  ASSERT_TRUE(first.Save());
+
+  LogCapture capture;
+  {
+    PrefsStore second;
+    EXPECT_FALSE(second.Open(Folder()));
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_EQ(second.status(), PrefsStore::Status::InUse);
+    EXPECT_EQ(first.status(), PrefsStore::Status::Saving);
+    EXPECT_EQ(capture.Count(LogLevel::Warning, kInUse), 1);
+    EXPECT_EQ(capture.Count(LogLevel::Warning, Folder().string()), 1);
+    EXPECT_EQ(capture.Count(LogLevel::Error), 0);
+    // It plays with the profile as saved, and keeps its own changes in memory only.
+    EXPECT_EQ(second.GetInt("coins"), 10);
+    EXPECT_EQ(second.GetString("name"), "Ada");
+    second.SetInt("coins", 99);
+    second.SetString("skin", "gold");
+    second.DeleteKey("name");
+    EXPECT_EQ(second.GetInt("coins"), 99);
+    EXPECT_FALSE(second.Save());
+    second.DeleteAll();
+    EXPECT_FALSE(second.Save());
+  }  // closing writes nothing either
+
+  first.SetInt("coins", 11);
+  ASSERT_TRUE(first.Save());
+  RawDb reader(File(), SQLITE_OPEN_READONLY);
+  EXPECT_EQ(reader.Query("SELECT key, value FROM prefs ORDER BY key"), (Rows{{"coins", "11"}, {"name", "Ada"}}));
+  EXPECT_TRUE(AsideFiles(Folder()).empty());
+}
+
+TEST_F(PrefsStoreTest, ProfileIsFreeAgainOnceTheGameHoldingItCloses) {
+  {
+    PrefsStore first;
+    ASSERT_TRUE(first.Open(Folder()));
+    first.SetInt("coins", 10);
+  }
+  LogCapture capture;
+  PrefsStore second;
+  ASSERT_TRUE(second.Open(Folder()));
+  EXPECT_EQ(capture.Count(LogLevel::Warning, kInUse), 0);
+  EXPECT_EQ(second.GetInt("coins"), 10);
+  // Opening the same folder again lets go of the profile before taking it back.
+  ASSERT_TRUE(second.Open(Folder()));
+  second.SetInt("coins", 12);
+  EXPECT_TRUE(second.Save());
+  EXPECT_EQ(capture.Count(LogLevel::Warning, kInUse), 0);
+}
+
+TEST_F(PrefsStoreTest, LockThatCannotBeTakenStillLetsTheGameSave) {
+  // Something that is no lock file sits in its place: the profile cannot be marked, but a game
+  // that cannot tell is better off saving than losing its progress.
+  fs::create_directory(Folder() / "prefs.lock");
+  LogCapture capture;
+  PrefsStore store;
+  ASSERT_TRUE(store.Open(Folder()));
+  EXPECT_EQ(capture.Count(LogLevel::Warning, (Folder() / "prefs.lock").string()), 1);
+  EXPECT_EQ(capture.Count(LogLevel::Warning, kInUse), 0);
+  store.SetInt("coins", 3);
+  EXPECT_TRUE(store.Save());
+}
+
+// A game in a process of its own that opens the profile, saves, then waits to be told to go on
+// and saves once more. The parent plays the second game meanwhile.
+class ChildGame {
+ public:
+  explicit ChildGame(const fs::path& folder) {
+    if (pipe(ready_) != 0 || pipe(goOn_) != 0) return;
+    pid_ = fork();
+    if (pid_ != 0) {
+      close(ready_[1]);
+      close(goOn_[0]);
+      return;
+    }
+    close(ready_[0]);
+    close(goOn_[1]);
+    char code = 0;
+    {
+      PrefsStore store;
+      if (!store.Open(folder)) code = 10;
+      store.SetInt("coins", 10);
+      if (code == 0 && !store.Save()) code = 11;
+      (void)!write(ready_[1], &code, 1);
+      char go = 0;
+      (void)!read(goOn_[0], &go, 1);
+      store.SetInt("coins", 12);
+      if (code == 0 && !store.Save()) code = 12;
+    }
+    _exit(code);
+  }
+  ~ChildGame() { Finish(); }
+  ChildGame(const ChildGame&) = delete;
+  ChildGame& operator=(const ChildGame&) = delete;
+
+  // The child's code once it holds the profile: 0 when it opened and saved.
+  int WaitUntilReady() {
+    char code = -1;
+    return pid_ > 0 && read(ready_[0], &code, 1) == 1 ? code : -1;
+  }
+  // Lets the child save again and quit; its exit code.
+  int Finish() {
+    if (pid_ <= 0) return -1;
+    close(goOn_[1]);
+    close(ready_[0]);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  int ready_[2] = {-1, -1};
+  int goOn_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
+
+TEST_F(PrefsStoreTest, AnotherRunningProcessFindsTheProfileInUse) {
+  ChildGame child(Folder());
+  ASSERT_EQ(child.WaitUntilReady(), 0);
+  {
+    LogCapture capture;
+    PrefsStore second;
+    EXPECT_FALSE(second.Open(Folder()));
+    EXPECT_EQ(second.status(), PrefsStore::Status::InUse);
+    EXPECT_EQ(capture.Count(LogLevel::Warning, kInUse), 1);
+    EXPECT_EQ(second.GetInt("coins"), 10);
+    second.SetInt("coins", 99);
+    second.SetString("skin", "gold");
+    EXPECT_FALSE(second.Save());
+  }
+  EXPECT_EQ(child.Finish(), 0);
+  RawDb reader(File(), SQLITE_OPEN_READONLY);
+  EXPECT_EQ(reader.Query("SELECT key, value FROM prefs ORDER BY key"), (Rows{{"coins", "12"}}));
+}
+
+TEST_F(PrefsStoreDeathTest, CrashedGameLeavesTheProfileFree) {
+  const fs::path folder = Folder();
+  EXPECT_EXIT(
+      {
+        PrefsStore store;
+        if (!store.Open(folder)) std::_Exit(1);
+        store.SetInt("coins", 10);
+        if (!store.Save()) std::_Exit(2);
+        raise(SIGKILL);
+      },
+      ::testing::KilledBySignal(SIGKILL), "");
+
+  LogCapture capture;
+  PrefsStore store;
+  ASSERT_TRUE(store.Open(folder));
+  EXPECT_EQ(capture.Count(LogLevel::Warning, kInUse), 0);
+  EXPECT_EQ(store.GetInt("coins"), 10);
+}
+
+// --- Files and folders the game may not write -------------------------------------------------
+
+// Permissions do not bind the superuser, so these cases only mean something for a plain user.
+#define SKIP_WHEN_ROOT()                                                                            \
+  if (geteuid() == 0) GTEST_SKIP() << "running as root, where file permissions do not bind, so " \
+                                      "an unreadable file or a read-only folder cannot be made"
+
+// Sets a path's permissions for a test and puts them back when it ends, so the scratch folder
+// can be removed.
+class Permissions {
+ public:
+  Permissions(fs::path path, fs::perms perms) : path_(std::move(path)), saved_(fs::status(path_).permissions()) {
+    fs::permissions(path_, perms);
+  }
+  ~Permissions() { Restore(); }
+  Permissions(const Permissions&) = delete;
+  Permissions& operator=(const Permissions&) = delete;
+  void Restore() {
+    std::error_code ignored;
+    fs::permissions(path_, saved_, ignored);
+  }
+
+ private:
+  fs::path path_;
+  fs::perms saved_;
+};
+
+void SaveCoins(const fs::path& folder, int32_t coins) {
+  PrefsStore store;
+  ASSERT_TRUE(store.Open(folder));
+  store.SetInt("coins", coins);
+  store.SetString("name", "Ada");
+  ASSERT_TRUE(store.Save());
+}
+
+TEST_F(PrefsStoreTest, UnreadableFileIsLeftWhereItIsAndNothingIsWritten) {
+  SaveCoins(Folder(), 10);
+  SKIP_WHEN_ROOT();
+  const std::string original = ReadBytes(File());
+  const std::vector<std::string> names = Names(Folder());
+  Permissions unreadable(File(), fs::perms::none);
+
+  LogCapture capture;
+  {
+    PrefsStore store;
+    EXPECT_FALSE(store.Open(Folder()));
+    EXPECT_FALSE(store.IsOpen());
+    EXPECT_GE(capture.Count(LogLevel::Error, File().string()), 1);
+    EXPECT_GE(capture.Count(LogLevel::Error, "ermission denied"), 1);
+    EXPECT_EQ(store.status(), PrefsStore::Status::NotSaving);
+    EXPECT_EQ(capture.Count(LogLevel::Error, "damaged"), 0);
+    EXPECT_EQ(Names(Folder()), names);
+    store.SetInt("coins", 0);
+    EXPECT_FALSE(store.Save());
+  }
+  unreadable.Restore();
+  EXPECT_TRUE(ReadBytes(File()) == original) << "the file changed";
+  EXPECT_EQ(Names(Folder()), names);
+  PrefsStore store;
+  ASSERT_TRUE(store.Open(Folder()));
+  EXPECT_EQ(store.GetInt("coins"), 10);
+}
+
+TEST_F(PrefsStoreTest, ReadOnlyFolderIsFoundAtOpenAndLeftUntouched) {
+  SaveCoins(Folder(), 10);
+  SKIP_WHEN_ROOT();
+  const std::string original = ReadBytes(File());
+  const std::vector<std::string> names = Names(Folder());
+  Permissions readOnly(Folder(), fs::perms::owner_read | fs::perms::owner_exec);
+
+  LogCapture capture;
+  {
+    PrefsStore store;
+    EXPECT_FALSE(store.Open(Folder()));
+    EXPECT_FALSE(store.IsOpen());
+    EXPECT_GE(capture.Count(LogLevel::Error, Folder().string()), 1);
+    EXPECT_GE(capture.Count(LogLevel::Error, "read-only"), 1);
+    EXPECT_EQ(store.status(), PrefsStore::Status::NotSaving);
+    // The player's settings still play; their changes stay in memory.
+    EXPECT_EQ(store.GetInt("coins"), 10);
+    EXPECT_EQ(store.GetString("name"), "Ada");
+    store.SetInt("coins", 11);
+    EXPECT_FALSE(store.Save());
+  }
+  readOnly.Restore();
+  EXPECT_TRUE(ReadBytes(File()) == original) << "the file changed";
+  EXPECT_EQ(Names(Folder()), names);
+}
+
+TEST_F(PrefsStoreTest, ReadOnlyFileIsPlayedButNeverWritten) {
+  SaveCoins(Folder(), 10);
+  SKIP_WHEN_ROOT();
+  const std::string original = ReadBytes(File());
+  Permissions readOnly(File(), fs::perms::owner_read);
+
+  LogCapture capture;
+  {
+    PrefsStore store;
+    EXPECT_FALSE(store.Open(Folder()));
+    EXPECT_GE(capture.Count(LogLevel::Error, File().string()), 1);
+    EXPECT_TRUE(AsideFiles(Folder()).empty());
+    EXPECT_EQ(store.GetInt("coins"), 10);
+    store.SetInt("coins", 11);
+    EXPECT_FALSE(store.Save());
+  }
+  readOnly.Restore();
+  EXPECT_TRUE(ReadBytes(File()) == original) << "the file changed";
+}
+
+TEST_F(PrefsStoreTest, FileLockedWhileTheStoreOpensIsWaitedFor) {
+  SaveCoins(Folder(), 10);
+  RawDb other(File());
+  other.Exec("BEGIN EXCLUSIVE");
+  // Another program finishing a long write a little after the game starts.
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    other.Exec("ROLLBACK");
+  });
+  LogCapture capture;
+  PrefsStore store;
+  const bool opened = store.Open(Folder());
+  release.join();
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(store.IsOpen());
+  EXPECT_EQ(capture.Count(LogLevel::Error), 0);
+  EXPECT_EQ(store.GetInt("coins"), 10);
+}
+
+TEST_F(PrefsStoreTest, FileLockedThroughoutTheOpenIsReportedAndNeverWrittenOver) {
+  SaveCoins(Folder(), 10);
+  const std::string original = ReadBytes(File());
+  LogCapture capture;
+  PrefsStore store;
+  {
+    RawDb other(File());
+    other.Exec("BEGIN EXCLUSIVE");
+    EXPECT_FALSE(store.Open(Folder()));
+    EXPECT_FALSE(store.IsOpen());
+    EXPECT_GE(capture.Count(LogLevel::Error, File().string()), 1);
+    EXPECT_GE(capture.Count(LogLevel::Error, "locked"), 1);
+    EXPECT_EQ(store.status(), PrefsStore::Status::NotSaving);
+    EXPECT_TRUE(AsideFiles(Folder()).empty());
+    other.Exec("ROLLBACK");
+  }
+  // Once the other program is done, the settings this session started from (none) and its
+  // changes still never replace the saved ones.
+  store.SetInt("coins", 0);
+  store.DeleteKey("name");
+  EXPECT_FALSE(store.Save());
+  store.DeleteAll();
+  EXPECT_FALSE(store.Save());
+  ASSERT_TRUE(store.Open(Folder() / "elsewhere"));  // lets go of the profile, saving nothing into it
+  EXPECT_TRUE(ReadBytes(File()) == original) << "the file changed";
+
+  PrefsStore again;
+  ASSERT_TRUE(again.Open(Folder()));
+  EXPECT_EQ(again.GetInt("coins"), 10);
+  EXPECT_EQ(again.GetString("name"), "Ada");
 }
 
 // --- Damaged profiles -------------------------------------------------------------------------

@@ -74,16 +74,23 @@ AudioClip Coin() {
 }
 
 // A sparkle: overlapping high plucks climbing an octave, with a faint shimmer an octave up.
-AudioClip Star() {
+// `lift` raises the whole sparkle in semitones, so the stars of one win climb.
+Signal Sparkle(int lift) {
   Signal s;
   const std::array<int, 4> run{84, 88, 91, 96};  // C6 E6 G6 C7
   for (std::size_t i = 0; i < run.size(); ++i) {
-    float hz = Synth::MidiToHz(run[i]);
+    float hz = Synth::MidiToHz(run[i] + lift);
     Synth::MixInto(s, Voice(Wave::Triangle, hz, 0.25f, kPluck), 0.06f * i, 0.5f);
     Synth::MixInto(s, Voice(Wave::Sine, 2.0f * hz, 0.2f, kPluck), 0.06f * i + 0.01f, 0.12f);
   }
-  return Synth::Finish(std::string(SoundBank::kStar), std::move(s));
+  return s;
 }
+
+AudioClip Star() { return Synth::Finish(std::string(SoundBank::kStar), Sparkle(0)); }
+// The three stars of a win a major third apart: C, E, then G.
+AudioClip Star1() { return Synth::Finish(std::string(SoundBank::kStar1), Sparkle(-12)); }
+AudioClip Star2() { return Synth::Finish(std::string(SoundBank::kStar2), Sparkle(-8)); }
+AudioClip Star3() { return Synth::Finish(std::string(SoundBank::kStar3), Sparkle(-5)); }
 
 // Lead, harmony and bass for a short jingle: (midi, start beat, beats) per note.
 struct JingleNote {
@@ -160,13 +167,16 @@ AudioClip MusicLoop() {
   return Synth::MusicLoop(std::string(SoundBank::kMusicLoop), loop);
 }
 
-const std::array<std::pair<std::string_view, AudioClip (*)()>, 9> kBuiltIns{{
+const std::array<std::pair<std::string_view, AudioClip (*)()>, 12> kBuiltIns{{
     {SoundBank::kPuckHit, PuckHit},
     {SoundBank::kWallHit, WallHit},
     {SoundBank::kGoal, Goal},
     {SoundBank::kClick, Click},
     {SoundBank::kCoin, Coin},
     {SoundBank::kStar, Star},
+    {SoundBank::kStar1, Star1},
+    {SoundBank::kStar2, Star2},
+    {SoundBank::kStar3, Star3},
     {SoundBank::kWinJingle, WinJingle},
     {SoundBank::kLoseJingle, LoseJingle},
     {SoundBank::kMusicLoop, MusicLoop},

@@ -24,6 +24,9 @@ class SoundBank {
   static constexpr std::string_view kClick = "click";
   static constexpr std::string_view kCoin = "coin";
   static constexpr std::string_view kStar = "star";
+  static constexpr std::string_view kStar1 = "star_1";
+  static constexpr std::string_view kStar2 = "star_2";
+  static constexpr std::string_view kStar3 = "star_3";
   static constexpr std::string_view kWinJingle = "win_jingle";
   static constexpr std::string_view kLoseJingle = "lose_jingle";
   static constexpr std::string_view kMusicLoop = "music_loop";

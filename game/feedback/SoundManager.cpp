@@ -37,8 +37,11 @@ void SoundManager::Effect(const std::string& clip, float volume) {
 void SoundManager::PlayRandom(const std::vector<std::string>& clips) { Effect(Pick(clips)); }
 
 void SoundManager::PlayGoal() {
-  Effect(Pick(goals));
-  Effect(goal);
+  // The goal sound is layered on the drawn clip only when it is another clip: the same clip
+  // started twice at once just plays louder and phases.
+  std::string drawn = Pick(goals);
+  Effect(drawn);
+  if (goal != drawn) Effect(goal);
 }
 
 void SoundManager::PlayStar(int index) {

@@ -242,6 +242,21 @@ INSTANTIATE_TEST_SUITE_P(SoundBank, SoundBankRecipes, ::testing::ValuesIn(SoundB
                            return std::string(info.param);
                          });
 
+TEST(SoundBank, TheWinStarsClimbInPitchOneClipEach) {
+  // Each star of a win has its own clip, each higher than the last: counted over the first
+  // pluck, before the next note of the sparkle comes in.
+  std::vector<int> crossings;
+  for (std::string_view name : {SoundBank::kStar1, SoundBank::kStar2, SoundBank::kStar3}) {
+    AudioClip clip = SoundBank::MakeBuiltIn(name);
+    ASSERT_GT(clip.FrameCount(), At(0.05)) << name;
+    std::vector<float> first;
+    for (std::size_t f = 0; f < At(0.05); ++f) first.push_back(clip.Sample(f, 0));
+    crossings.push_back(ZeroCrossings(first, 0, first.size()));
+  }
+  EXPECT_LT(crossings[0], crossings[1]);
+  EXPECT_LT(crossings[1], crossings[2]);
+}
+
 TEST(SoundBank, MakesEachClipOnceAndKnowsItsNames) {
   SoundBank bank;
   for (std::string_view name :

@@ -37,7 +37,7 @@ TEST(AudioHaptics, AFreshInstallPlaysMusicAndEffectsAndGoalsPulse) {
   m.PlacePuck({0, -7.6f}, {0, -20});
   m.Frames(20);
   EXPECT_EQ(m.mode().P2Score(), 1);
-  EXPECT_EQ(Played(m, "goal"), 2) << "a goal clip and the goal sound together";
+  EXPECT_EQ(Played(m, "goal"), 1) << "one goal clip per goal, never the same clip twice at once";
   ASSERT_EQ(Motor(m).Calls().size(), 1u);
   EXPECT_EQ(Motor(m).Calls()[0].milliseconds, 50);
 }

@@ -170,23 +170,32 @@ TEST_F(ResultScreens, StarsPopInOnTheirBeatEachWithItsSoundAndFinishAfterAPopupA
   auto* win = Top<WinUI>();
   ASSERT_NE(win, nullptr);
   ASSERT_FLOAT_EQ(win->delay, 0.5f);
-  const std::string clip = SoundManager::Instance()->stars.front();
-  int soundsBefore = Played(clip);
+  const std::vector<std::string>& clips = SoundManager::Instance()->stars;
+  ASSERT_EQ(clips.size(), 3u);
+  auto starSounds = [&] {
+    std::vector<int> heard;
+    for (const std::string& clip : clips) heard.push_back(Played(clip));
+    return heard;
+  };
+  const std::vector<int> soundsBefore = starSounds();
   double opened = Now();
   std::vector<double> litAt;
-  std::vector<int> soundsAt;
+  std::vector<std::vector<int>> soundsAt;
   while (litAt.size() < 3 && Now() - opened < 4.0) {
     m.Frames(1);
     while (static_cast<int>(litAt.size()) < LitStars(*win)) {
       litAt.push_back(Now() - opened);
-      soundsAt.push_back(Played(clip) - soundsBefore);
+      soundsAt.push_back(starSounds());
     }
   }
   ASSERT_EQ(litAt.size(), 3u);
   const double frame = 1.0 / 60.0;
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_NEAR(litAt[i], 1.5 + 0.5 * static_cast<double>(i), frame + 1e-6) << "star " << i;
-    EXPECT_EQ(soundsAt[i], static_cast<int>(i) + 1) << "star " << i << " plays its sound as it shows";
+    for (std::size_t clip = 0; clip < 3; ++clip) {
+      EXPECT_EQ(soundsAt[i][clip] - soundsBefore[clip], clip <= i ? 1 : 0)
+          << "star " << i << " plays its own clip as it shows; clip " << clips[clip];
+    }
   }
 
   // The rating request over the screen hides it mid-reveal; the rest follows once it is back.

@@ -6,14 +6,28 @@
 #include "game/ads/AdsCenter.h"
 #include "game/ads/Analytics.h"
 #include "game/core/Settings.h"
+#include "game/feedback/SoundManager.h"
 #include "game/frames/NotificationPopup.h"
+#include "game/hud/FinalScore.h"
 #include "game/match/Game.h"
+#include "game/match/SubGame.h"
 
 void LoseUI::Reflect(engine::Reflector& r) {
   MonoFrame::Reflect(r);
+  r.Field("scoreText", scoreText);
   r.Handler("OnClick", [this] { OnClick(); });
   r.Handler("Home", [this] { Home(); });
   r.Handler("OnRevive", [this] { OnRevive(); });
+}
+
+void LoseUI::OnEnable() {
+  // Once per loss: a popup above (a notice, the rating request) hides and shows it again.
+  if (shown_) return;
+  shown_ = true;
+  Game* game = Game::Instance();
+  const SubGame* mode = game != nullptr ? game->SubGame() : nullptr;
+  if (scoreText && mode != nullptr) scoreText->text = FinalScore(mode->P1Score(), mode->P2Score());
+  if (SoundManager* sounds = SoundManager::Instance()) sounds->PlayLoseSound();
 }
 
 void LoseUI::OnClick() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/object/Ref.h"
+#include "engine/ui/Text.h"
 #include "game/frames/MonoFrame.h"
 
 // The lose screen of a one-player or challenge match: revive after a rewarded video, replay,
@@ -9,9 +11,16 @@ class LoseUI : public MonoFrame {
 
  public:
   void Reflect(engine::Reflector& r) override;
+  void OnEnable() override;
 
   void OnClick();
   void Home();
   // Player 2's score is wiped once the video has been watched to the end.
   void OnRevive();
+
+  // The match's final score, player 1's first.
+  engine::Ref<engine::Text> scoreText;
+
+ private:
+  bool shown_ = false;
 };

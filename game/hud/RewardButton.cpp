@@ -8,6 +8,7 @@
 #include "game/core/GameResource.h"
 #include "game/core/IPlayerPrefs.h"
 #include "game/core/Settings.h"
+#include "game/feedback/SoundManager.h"
 #include "game/frames/NotificationPopup.h"
 
 namespace {
@@ -38,6 +39,7 @@ void RewardButton::Get() {
     // A watched video pays even when its screen closed meanwhile.
     Settings::AddCoin(VideoBonus());
     IPlayerPrefs::Save();  // a watched video is never paid for nothing
+    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlayCoinSound();
     if (self) self->gameObject().SetActive(false);
     Analytics::Bonus(Settings::gameMode);
   });

@@ -11,6 +11,7 @@
 #include "game/core/IPlayerPrefs.h"
 #include "game/core/Settings.h"
 #include "game/feedback/SoundManager.h"
+#include "game/hud/FinalScore.h"
 #include "game/match/Game.h"
 #include "game/match/SubGame.h"
 
@@ -21,6 +22,7 @@ void WinUI::Reflect(engine::Reflector& r) {
   r.Field("stars", stars);
   r.Field("delay", delay);
   r.Field("coinsText", coinsText);
+  r.Field("scoreText", scoreText);
   r.Handler("OnClick", [this] { OnClick(); });
   r.Handler("Home", [this] { Home(); });
 }
@@ -34,6 +36,8 @@ void WinUI::OnEnable() {
     Settings::AddCoin(rating_);
     IPlayerPrefs::Save();  // coins won are kept even if the app dies on this screen
     if (coinsText) coinsText->text = "+" + std::to_string(rating_);
+    if (scoreText && mode != nullptr) scoreText->text = FinalScore(mode->P1Score(), mode->P2Score());
+    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlayWinSound();
   }
   // A popup over the screen (the rating request) stops the reveal with the object; the stars
   // still to come follow once the screen is back.
@@ -49,7 +53,11 @@ engine::Routine WinUI::RevealStars() {
     engine::Image& star = *stars[static_cast<std::size_t>(i)];
     star.gameObject().SetActive(true);
     engine::TweenSystem::Of(app()).LocalScale(star.transform(), engine::Vector3::One(), 0.2f).SetEase(engine::Ease::InBack);
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlayStar(i);
+    if (SoundManager* sounds = SoundManager::Instance()) {
+      sounds->PlayStar(i);
+      // The coins were paid when the screen opened; the purse rings as the last star lands.
+      if (i + 1 == rating_) sounds->PlayCoinSound();
+    }
   }
 }
 

@@ -32,6 +32,8 @@ class WinUI : public MonoFrame {
   float delay = 0.5f;
   // Shows what this win paid.
   engine::Ref<engine::Text> coinsText;
+  // The match's final score, player 1's first.
+  engine::Ref<engine::Text> scoreText;
 
  private:
   engine::Routine RevealStars();

@@ -164,6 +164,38 @@ TEST_F(ResultScreens, AWinPaysOneCoinPerStarByTheGoalMargin) {
   EXPECT_EQ(WinUI::Review(7, 7), 1) << "a margin below one still earns a star";
 }
 
+TEST_F(ResultScreens, EachResultShowsTheFinalScoreAndPlaysItsJingleOnce) {
+  const SoundManager& sounds = *SoundManager::Instance();
+  struct Case {
+    int32_t p1, p2;
+    bool p1Scores;
+    std::string score;
+    std::string jingle, other;
+    int coins;  // coin sounds once the screen has settled
+  };
+  const std::vector<Case> cases{{6, 4, true, "7 - 4", sounds.win, sounds.lose, 1},
+                                {3, 6, false, "3 - 7", sounds.lose, sounds.win, 0}};
+  m.Start(Settings::GameMode::OnePlayer);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.score);
+    const int jingleBefore = Played(c.jingle), otherBefore = Played(c.other), coinBefore = Played(sounds.coin);
+    Finish(c.p1, c.p2, c.p1Scores);
+    MonoFrame* screen = StackUI::Instance()->Current();
+    ASSERT_TRUE(dynamic_cast<WinUI*>(screen) != nullptr || dynamic_cast<LoseUI*>(screen) != nullptr);
+    EXPECT_EQ(gametest::TextOf(In(screen, "Panel/Score")), c.score);
+    EXPECT_EQ(Played(c.jingle) - jingleBefore, 1) << "as the screen opens";
+    // A popup above hides the screen and brings it back: the jingle is not played again.
+    screen->Pause();
+    m.Frames(1);
+    screen->Resume();
+    RunFor(3.0);
+    EXPECT_EQ(Played(c.jingle) - jingleBefore, 1);
+    EXPECT_EQ(Played(c.other) - otherBefore, 0);
+    EXPECT_EQ(Played(sounds.coin) - coinBefore, c.coins) << "the purse rings only for coins paid";
+    ASSERT_TRUE(gametest::Tap(m, In(screen, c.p1Scores ? "Panel/Continue" : "Panel/Replay")));
+  }
+}
+
 TEST_F(ResultScreens, StarsPopInOnTheirBeatEachWithItsSoundAndFinishAfterAPopupAbove) {
   m.Start(Settings::GameMode::OnePlayer);
   Finish(6, 0, true);

@@ -17,6 +17,7 @@ class BallItem : public SkinItem<BallData> {
 
  protected:
   BallData& Skin() override { return ballData; }
+  const BallData& Skin() const override { return ballData; }
   void ShowSkin() override;
   void LogPurchase() override;
 };

@@ -19,6 +19,7 @@ class JoystickItem : public SkinItem<JoystickData> {
 
  protected:
   JoystickData& Skin() override { return joystickData; }
+  const JoystickData& Skin() const override { return joystickData; }
   void ShowSkin() override;
   void LogPurchase() override;
 

@@ -6,6 +6,7 @@
 #include "game/core/IPlayerPrefs.h"
 #include "game/core/JoystickData.h"
 #include "game/core/Settings.h"
+#include "game/feedback/SoundManager.h"
 
 template <class Data>
 void SkinItem<Data>::ReflectControls(engine::Reflector& r) {
@@ -13,6 +14,9 @@ void SkinItem<Data>::ReflectControls(engine::Reflector& r) {
   r.Field("buyButton", buyButton);
   r.Field("useButton", useButton);
   r.Field("used", used);
+  r.Field("buyImage", buyImage);
+  r.Field("affordableColor", affordableColor);
+  r.Field("shortColor", shortColor);
   r.Handler("Use", [this] { Use(); });
   r.Handler("Unlock", [this] { Unlock(); });
 }
@@ -23,6 +27,8 @@ void SkinItem<Data>::OnEnable() {
   constexpr void (SkinItem::*refresh)() = &SkinItem::UpdateUI;
   EventDispatcher::Instance().AddListener(Data::UNLOCK_EVENT, this, refresh);
   EventDispatcher::Instance().AddListener(Data::USE_EVENT, this, refresh);
+  // Coins won or spent elsewhere change what the purse can buy.
+  EventDispatcher::Instance().AddListener(EventKey::OnCoinChanged, this, refresh);
 }
 
 template <class Data>
@@ -30,6 +36,7 @@ void SkinItem<Data>::OnDisable() {
   constexpr void (SkinItem::*refresh)() = &SkinItem::UpdateUI;
   EventDispatcher::Instance().RemoveListener(Data::UNLOCK_EVENT, this, refresh);
   EventDispatcher::Instance().RemoveListener(Data::USE_EVENT, this, refresh);
+  EventDispatcher::Instance().RemoveListener(EventKey::OnCoinChanged, this, refresh);
 }
 
 template <class Data>
@@ -54,6 +61,12 @@ void SkinItem<Data>::UpdateUI() {
   if (buyButton) buyButton->SetActive(!unlocked);
   if (useButton) useButton->SetActive(unlocked && !inUse);
   if (used) used->SetActive(inUse);
+  if (buyImage) buyImage->color = Affordable() ? affordableColor : shortColor;
+}
+
+template <class Data>
+bool SkinItem<Data>::Affordable() const {
+  return Settings::Coin() >= Skin().cost;
 }
 
 template <class Data>
@@ -67,6 +80,7 @@ void SkinItem<Data>::Unlock() {
   if (!Settings::SpentCoin(Skin().cost)) return;
   Skin().Unlock();
   IPlayerPrefs::Save();  // coins paid, skin owned and worn: one commit, kept even if the app dies now
+  if (SoundManager* sounds = SoundManager::Instance()) sounds->PlayCoinSound();
   UpdateUI();
   LogPurchase();
 }

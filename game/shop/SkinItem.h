@@ -5,6 +5,8 @@
 #include "engine/assets/Reflect.h"
 #include "engine/object/GameObject.h"
 #include "engine/object/Ref.h"
+#include "engine/math/Color.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/frames/Item.h"
 
@@ -25,17 +27,25 @@ class SkinItem : public Item {
   void Use();
   // Buys it when the purse allows, which also puts it on.
   void Unlock();
+  // The purse holds the price: the buy button shows it before the player taps.
+  bool Affordable() const;
 
   engine::Ref<engine::Text> cost;
   engine::Ref<engine::GameObject> buyButton;
   engine::Ref<engine::GameObject> useButton;
   engine::Ref<engine::GameObject> used;
+  // The buy button's face, in `affordableColor` when the purse holds the price and in
+  // `shortColor` when it does not. A short tap still shakes the coin counter.
+  engine::Ref<engine::Image> buyImage;
+  engine::Color affordableColor = engine::Color::White();
+  engine::Color shortColor = engine::Color::White();
 
  protected:
   // The price and the three controls, and the Use and Unlock handlers.
   void ReflectControls(engine::Reflector& r);
   // The row's skin, a field of the row's own class.
   virtual Data& Skin() = 0;
+  virtual const Data& Skin() const = 0;
   // The skin's picture, once the row knows its skin.
   virtual void ShowSkin() = 0;
   virtual void LogPurchase() = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "../match/MatchTestSupport.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/SceneLoader.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "game/core/EventDispatcher.h"
@@ -181,6 +183,48 @@ TYPED_TEST(ShopPurchase, OneCoinShortChangesNothingAndIsRefusedOnce) {
   EXPECT_EQ(TypeParam::WornId(), skins[0].id);
   EXPECT_EQ(this->States(), before);
   EXPECT_EQ(this->Purchases(), 0) << "a refused purchase reports nothing";
+}
+
+TYPED_TEST(ShopPurchase, BuyButtonsShowWhatThePurseCanPayAndFollowEveryChangeOfCoins) {
+  auto& skins = TypeParam::Skins();
+  skins[1].cost = 100;
+  skins[2].cost = 150;
+  Settings::SetCoin(120);
+  this->Open();
+  auto face = [&](std::size_t i) {
+    auto& row = this->RowAt(i);
+    EXPECT_TRUE(row.buyImage) << "row " << i;
+    return row.buyImage ? row.buyImage->color : engine::Color::Clear();
+  };
+  const engine::Color payable = this->RowAt(1).affordableColor, shortOf = this->RowAt(1).shortColor;
+  ASSERT_NE(payable, shortOf) << "the two states look different";
+  auto coinSounds = [&] {
+    int n = 0;
+    for (const auto& p : engine::AudioSystem::Of(*this->m.app).Recorder()->Plays()) n += p.clip == "coin" ? 1 : 0;
+    return n;
+  };
+
+  struct Step {
+    std::function<void()> act;
+    bool row1, row2;  // affordable afterwards
+    int coinSounds;
+  };
+  const std::vector<Step> steps{
+      {[] {}, true, false, 0},
+      {[] { Settings::AddCoin(40); }, true, true, 0},  // won elsewhere: the dearer row lights up
+      {[&] { ASSERT_TRUE(Tap(this->m, this->RowAt(1).buyButton.Get())); }, true, false, 1},  // 60 left
+      {[&] { ASSERT_TRUE(Tap(this->m, this->RowAt(2).buyButton.Get())); }, true, false, 1},  // refused
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
+    steps[i].act();
+    EXPECT_EQ(this->RowAt(2).Affordable(), steps[i].row2);
+    EXPECT_EQ(face(2), steps[i].row2 ? payable : shortOf);
+    if (!skins[1].Unlocked()) {
+      EXPECT_EQ(face(1), steps[i].row1 ? payable : shortOf);
+    }
+    EXPECT_EQ(coinSounds(), steps[i].coinSounds) << "coins paid, and only then, ring the purse";
+  }
 }
 
 TYPED_TEST(ShopPurchase, UsingAnOwnedSkinSwapsTheRowsAndCostsNothing) {

@@ -38,7 +38,8 @@ struct UIRect {
 // The Transform on the same object animates the laid-out rectangle: its local scale (x, y)
 // scales it about the pivot and its local position (x, y) shifts it, in canvas units. Children
 // follow both; layout (Rect) ignores them, drawing and touches (ScreenBounds) use them, so a
-// popup can be scaled or slid in with the ordinary transform tweens. Rotation is not used.
+// popup can be scaled or slid in with the ordinary transform tweens. Rotation turns only texts,
+// each about its own centre.
 class RectTransform final : public Component {
   ENGINE_COMPONENT(RectTransform)
 

@@ -73,8 +73,10 @@ void Text::Draw(const UIDrawArgs& a) {
   float ht = static_cast<float>(t.height) * std::fabs(a.visualScale.y);
   ScreenRect dst{a.rect.x + (a.rect.width - w) * h, a.rect.y + (a.rect.height - ht) * VerticalFraction(alignment), w,
                  ht};
-  a.context.DrawScreen(t, dst, 0.0f, c);
+  a.context.DrawScreen(t, dst, Turn(), c);
 }
+
+float Text::Turn() const { return transform().EulerAngles().z; }
 
 void WatchTextTextures(Application& app) {
   // Not a member of any system: texts are drawn inside the renderer's pass, where adding a

@@ -40,6 +40,10 @@ class Text final : public UIElement {
   Vector2 Measure(float width) const;
   // The same, wrapped to its own rectangle's width when wrap is on.
   Vector2 PreferredSize() const;
+  // Degrees the label is drawn turned about its rectangle's centre: its Transform's rotation
+  // about the view axis, its parents' included, so a label can face a player across the table.
+  // Layout ignores it.
+  float Turn() const;
   // The pixel size the font is used at under the current canvas scale.
   int PixelSize() const;
   // Where a caret after the last character goes, on screen, `width` canvas units wide.

@@ -3,6 +3,7 @@
 #include "engine/assets/Reflect.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameResource.h"
+#include "game/hud/FinalScore.h"
 #include "game/match/Game.h"
 #include "game/match/SubGame.h"
 
@@ -10,6 +11,8 @@ void FinishPopup::Reflect(engine::Reflector& r) {
   MonoFrame::Reflect(r);
   r.Field("p1", p1);
   r.Field("p2", p2);
+  r.Field("p1Score", p1Score);
+  r.Field("p2Score", p2Score);
   r.Handler("OnClick", [this] { OnClick(); });
   r.Handler("Home", [this] { Home(); });
 }
@@ -24,6 +27,9 @@ void FinishPopup::OnEnable() {
   int target = resource != nullptr ? resource->winScore : 7;
   if (p1) p1->text = mode->P1Score() >= target ? "YOU WIN" : "YOU LOSE";
   if (p2) p2->text = mode->P2Score() >= target ? "YOU WIN" : "YOU LOSE";
+  std::string score = FinalScore(mode->P1Score(), mode->P2Score());
+  if (p1Score) p1Score->text = score;
+  if (p2Score) p2Score->text = score;
 }
 
 void FinishPopup::OnClick() {

@@ -19,6 +19,9 @@ class FinishPopup : public MonoFrame {
 
   engine::Ref<engine::Text> p1;
   engine::Ref<engine::Text> p2;
+  // The final score beside each player's result, player 1's goals first on both.
+  engine::Ref<engine::Text> p1Score;
+  engine::Ref<engine::Text> p2Score;
 
  private:
   bool shown_ = false;

@@ -4,15 +4,20 @@
 #include "engine/loop/Application.h"
 #include "engine/object/SceneManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/Settings.h"
 #include "game/match/Game.h"
 
 void PausePopup::Reflect(engine::Reflector& r) {
   MonoFrame::Reflect(r);
+  r.Field("player2Keys", player2Keys);
   r.Handler("Reload", [this] { Reload(); });
   r.Handler("Home", [this] { Home(); });
 }
 
-void PausePopup::OnEnable() { app().SetTimeScale(0.0f); }
+void PausePopup::OnEnable() {
+  app().SetTimeScale(0.0f);
+  if (player2Keys) player2Keys->SetActive(Settings::gameMode == Settings::GameMode::TwoPlayer);
+}
 
 void PausePopup::OnDisable() { app().SetTimeScale(1.0f); }
 

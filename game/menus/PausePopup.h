@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/object/GameObject.h"
+#include "engine/object/Ref.h"
 #include "game/frames/MonoFrame.h"
 
 // Freezes the match while it shows: physics, timed routines and scaled tweens stand still. The
@@ -17,4 +19,7 @@ class PausePopup : public MonoFrame {
   void Reload();
   // Back to the main menu: the game scene is loaded afresh.
   void Home();
+
+  // How player 2 steers: shown only when a second player is at the table.
+  engine::Ref<engine::GameObject> player2Keys;
 };

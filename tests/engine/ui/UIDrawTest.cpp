@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdint>
 
 #include "engine/render/Camera.h"
@@ -134,6 +135,40 @@ TEST(UIDrawWorldText, CentredOnItsObjectAndScaledWithIt) {
   EXPECT_GT(grown, near * 3);
   SDL_FreeSurface(doubled);
   EXPECT_FALSE(label.HasTexture());  // each picture's renderer took its texture with it
+}
+
+TEST(UIDrawText, ATurnedParentTurnsItsLabelAboutTheLabelsCentre) {
+  if (!Fonts::Available()) GTEST_SKIP() << "no sans-serif font on this machine";
+  enginetest::HeadlessApp h;
+  Canvas& canvas = uitest::MakeCanvas(h.scene());
+  // The panel spans canvas (100, 600)-(980, 1400), so (50, 300)-(490, 700) on the picture.
+  GameObject& panel = uitest::MakeBox(canvas.gameObject(), "Panel", {100, 600}, {880, 800});
+  auto& label = uitest::MakeFill(panel, "Label").AddComponent<Text>();
+  label.text = "L";  // its weight sits low and to the left, upright
+  label.fontSize = 600;
+  label.bold = true;
+
+  struct Halves {
+    int left, right, bottom, top;
+  };
+  auto draw = [&] {
+    SDL_Surface* picture = Renderer2D::Of(*h.app).RenderToSurface(540, 960);
+    Halves halves{LitPixels(picture, 50, 300, 270, 700), LitPixels(picture, 270, 300, 490, 700),
+                  LitPixels(picture, 50, 300, 490, 500), LitPixels(picture, 50, 500, 490, 700)};
+    SDL_FreeSurface(picture);
+    return halves;
+  };
+  Halves upright = draw();
+  EXPECT_FLOAT_EQ(label.Turn(), 0.0f);
+  EXPECT_GT(upright.left, upright.right);
+  EXPECT_GT(upright.bottom, upright.top);
+
+  panel.transform().SetLocalEulerAngles({0, 0, 180});
+  Halves turned = draw();
+  EXPECT_NEAR(std::fabs(label.Turn()), 180.0f, 0.01f);
+  EXPECT_GT(turned.right, turned.left) << "read from across the table";
+  EXPECT_GT(turned.top, turned.bottom);
+  EXPECT_NEAR(turned.left + turned.right, upright.left + upright.right, (upright.left + upright.right) / 10);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <SDL_keycode.h>
 
+#include <cmath>
 #include <string>
 
 #include "../match/MatchTestSupport.h"
@@ -124,6 +125,29 @@ TEST_F(MenuTest, PauseFreezesTheMatchAndItsButtonsRestartOrGoHome) {
   EXPECT_EQ(TopName(), "MenuPopup") << "the reloaded scene opens the menu again";
 }
 
+TEST(MenuPause, OnlyATwoPlayerMatchShowsHowPlayer2Steers) {
+  struct Case {
+    Settings::GameMode mode;
+    bool player2Keys;
+  };
+  for (const Case& c : {Case{Settings::GameMode::OnePlayer, false}, Case{Settings::GameMode::Challenge, false},
+                        Case{Settings::GameMode::TwoPlayer, true}}) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    gametest::MatchApp m;
+    m.Start(c.mode);
+    auto* pause = StackUI::Instance()->Show<PausePopup>({}, false, true);
+    ASSERT_NE(pause, nullptr);
+    m.Frames(1);
+    engine::Transform* hint = pause->transform().Find("Panel/Player2Keys");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->gameObject().ActiveInHierarchy(), c.player2Keys);
+    engine::Transform* keys = pause->transform().Find("Panel/Keys");
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(gametest::TextOf(&keys->gameObject()).find("Player 2"), std::string::npos)
+        << "the hint every mode shows names no second player";
+  }
+}
+
 TEST_F(MenuTest, ATwoPlayerFinishReadsEachPlayersResultAndPlaysAgain) {
   ASSERT_TRUE(TapAt("MenuPopup/TwoPlayer"));
   for (int i = 0; i < 7; ++i) m.mode().AddScoreP1();
@@ -131,6 +155,17 @@ TEST_F(MenuTest, ATwoPlayerFinishReadsEachPlayersResultAndPlaysAgain) {
   ASSERT_EQ(TopName(), "FinishPopup");
   EXPECT_EQ(gametest::TextOf(At("FinishPopup/Player1/Result")), "YOU WIN");
   EXPECT_EQ(gametest::TextOf(At("FinishPopup/Player2/Result")), "YOU LOSE");
+  // Both halves read the final score, player 1's goals first; player 2's half, their hint
+  // included, faces the player across the table.
+  EXPECT_EQ(gametest::TextOf(At("FinishPopup/Player1Score")), "7 - 0");
+  EXPECT_EQ(gametest::TextOf(At("FinishPopup/Player2Score")), "7 - 0");
+  for (const char* upright : {"Player1/Result", "Player1/Who", "Player1Score"}) {
+    EXPECT_NEAR(At(std::string("FinishPopup/") + upright)->GetComponent<engine::Text>()->Turn(), 0.0f, 0.01f) << upright;
+  }
+  for (const char* across : {"Player2/Result", "Player2/Who", "Player2Score", "Keys"}) {
+    float turn = At(std::string("FinishPopup/") + across)->GetComponent<engine::Text>()->Turn();
+    EXPECT_NEAR(std::fabs(turn), 180.0f, 0.01f) << across;
+  }
   PressKey(SDLK_ESCAPE);
   EXPECT_EQ(TopName(), "FinishPopup") << "Escape never strands a finished match";
 

@@ -3,6 +3,8 @@
 #include "engine/assets/Reflect.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/object/Scene.h"
+#include "engine/object/Transform.h"
+#include "engine/tween/TweenSystem.h"
 #include "game/core/EventDispatcher.h"
 #include "game/frames/StackUI.h"
 #include "game/match/Game.h"
@@ -26,6 +28,11 @@ void GamePlayUI::Reflect(engine::Reflector& r) {
   r.Field("score2", score2);
   r.Field("goal1", goal1);
   r.Field("goal2", goal2);
+  r.Field("flash", flash);
+  r.Field("flashAlpha", flashAlpha);
+  r.Field("flashSeconds", flashSeconds);
+  r.Field("popScale", popScale);
+  r.Field("popSeconds", popSeconds);
   r.Handler("OnPause", [this] { OnPause(); });
 }
 
@@ -46,10 +53,14 @@ void GamePlayUI::Goal(const std::any& data) {
   switch (EventDispatcher::IntOf(data)) {
     case 1:
       ShowScore(score1, mode != nullptr ? mode->P1Score() : 0);
+      Pop(score1);
+      if (score1) Flash(score1->color);
       Celebrate(goal1);
       break;
     case 2:
       ShowScore(score2, mode != nullptr ? mode->P2Score() : 0);
+      Pop(score2);
+      if (score2) Flash(score2->color);
       Celebrate(goal2);
       break;
     default: break;
@@ -73,4 +84,23 @@ void GamePlayUI::Celebrate(const std::string& celebration) {
   copy->SetActive(true);
   // A timed destruction in game time: a pause holds the celebration on screen with the match.
   engine::Destroy(*copy, kCelebrationSeconds);
+}
+
+void GamePlayUI::Pop(const engine::Ref<engine::Text>& label) {
+  if (!label) return;
+  engine::Transform& place = label->transform();
+  engine::TweenSystem& tweens = engine::TweenSystem::Of(app());
+  // A goal right after another restarts the pop from full size, never from a half-grown one.
+  tweens.KillTweensOf(place);
+  place.SetLocalScale(engine::Vector3::One() * popScale);
+  tweens.LocalScale(place, engine::Vector3::One(), popSeconds).SetEase(engine::Ease::OutBack);
+}
+
+void GamePlayUI::Flash(engine::Color tint) {
+  if (!flash) return;
+  engine::TweenSystem& tweens = engine::TweenSystem::Of(app());
+  tweens.KillTweensOf(*flash);
+  // The scorer's colour, so the whole table says who scored.
+  flash->color = {tint.r, tint.g, tint.b, flashAlpha};
+  tweens.Fade(*flash, 0.0f, flashSeconds).SetEase(engine::Ease::OutQuad);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/object/Ref.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 
 // The score board of a match: each player's goals beside the centre line, a short celebration
@@ -26,9 +27,18 @@ class GamePlayUI : public engine::Component {
   // Celebration templates, shown over the board for a second.
   std::string goal1;
   std::string goal2;
+  // A sheet over the table that lights up for a moment on a goal; clear otherwise.
+  engine::Ref<engine::Image> flash;
+  float flashAlpha = 0.35f;
+  float flashSeconds = 0.3f;
+  // A score that changes swells to popScale and settles back over popSeconds.
+  float popScale = 1.6f;
+  float popSeconds = 0.35f;
 
   static constexpr float kCelebrationSeconds = 1.0f;
 
  private:
   void Celebrate(const std::string& celebration);
+  void Pop(const engine::Ref<engine::Text>& label);
+  void Flash(engine::Color tint);
 };

@@ -1,5 +1,6 @@
 #include "game/skins/HitEffect.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/assets/ComponentRegistry.h"
@@ -23,11 +24,12 @@ std::string HitEffect::Effect() {
 engine::GameObject* HitEffect::Spawn(engine::Component& owner, const engine::Collision2D& collision,
                                      engine::Color tint) {
   if (collision.gameObject == nullptr || collision.contacts.empty()) return nullptr;
-  return Spawn(owner, collision.contacts.front().point, collision.gameObject->transform().Position(), tint);
+  return Spawn(owner, collision.contacts.front().point, collision.gameObject->transform().Position(), tint,
+               Strength(collision.relativeVelocity.Magnitude()));
 }
 
 engine::GameObject* HitEffect::Spawn(engine::Component& owner, engine::Vector2 point, engine::Vector3 puck,
-                                     engine::Color tint) {
+                                     engine::Color tint, float strength) {
   std::string effect = Effect();
   if (effect.empty()) return nullptr;
   engine::Application& app = owner.app();
@@ -44,6 +46,13 @@ engine::GameObject* HitEffect::Spawn(engine::Component& owner, engine::Vector2 p
   if (place.ChildCount() > 0) {
     if (auto* particles = place.Child(0).gameObject().GetComponent<engine::ParticleSystem>()) {
       particles->startColor = tint;
+      // A harder strike throws bigger, faster sparks. The count stays as authored: every spark
+      // draws from the run's one generator, and a seeded match must play the same however hard
+      // it is struck.
+      particles->startSizeMin *= strength;
+      particles->startSizeMax *= strength;
+      particles->startSpeedMin *= strength;
+      particles->startSpeedMax *= strength;
       // Particles leave from where the emitter stands when it plays; a template that played on
       // waking did so before it was moved to the contact.
       particles->Stop(true);
@@ -52,6 +61,11 @@ engine::GameObject* HitEffect::Spawn(engine::Component& owner, engine::Vector2 p
   }
   engine::Destroy(*burst, kLifetime);
   return burst;
+}
+
+float HitEffect::Strength(float relativeSpeed) {
+  float strength = kMinStrength + (1.0f - kMinStrength) * std::max(0.0f, relativeSpeed) / kStrikeSpeed;
+  return std::min(strength, kMaxStrength);
 }
 
 engine::Color HitEffect::GlowColor(engine::Color main) {

@@ -95,6 +95,32 @@ TEST_F(HudTest, EachGoalShowsTheScorersNewScoreAndACelebrationForOneSecond) {
   EXPECT_TRUE(Celebrations().empty());
 }
 
+TEST_F(HudTest, TheScorersNumberPopsAndTheTableFlashesInTheirColour) {
+  m.Start(Settings::GameMode::OnePlayer);
+  auto scale = [&](const std::string& label) { return Hud(label)->transform().LocalScale().x; };
+  const engine::Image* flash = Hud("Flash")->GetComponent<engine::Image>();
+  ASSERT_NE(flash, nullptr);
+  EXPECT_EQ(flash->color.a, 0.0f) << "clear between goals";
+  EXPECT_FALSE(flash->raycastTarget) << "the sheet over the table never takes the paddle's touch";
+
+  struct Case {
+    bool top;
+    std::string scorer, other;
+  };
+  for (const Case& c : {Case{true, "Score1", "Score2"}, Case{false, "Score2", "Score1"}}) {
+    SCOPED_TRACE(c.scorer);
+    Score(c.top);
+    EXPECT_GT(scale(c.scorer), 1.2f) << "the new number swells";
+    EXPECT_FLOAT_EQ(scale(c.other), 1.0f);
+    const engine::Color ink = Hud(c.scorer)->GetComponent<engine::Text>()->color;
+    EXPECT_GT(flash->color.a, 0.0f);
+    EXPECT_EQ((engine::Color{flash->color.r, flash->color.g, flash->color.b, 1}), (engine::Color{ink.r, ink.g, ink.b, 1}));
+    RunFor(1.0);
+    EXPECT_NEAR(scale(c.scorer), 1.0f, 1e-4f) << "and settles";
+    EXPECT_EQ(flash->color.a, 0.0f);
+  }
+}
+
 TEST_F(HudTest, TheBoardIgnoresEveryOtherPayloadAndCatchesUpWhenShownAgain) {
   m.Start(Settings::GameMode::OnePlayer);
   m.mode().p1Score = 3;

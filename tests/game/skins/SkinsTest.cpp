@@ -13,6 +13,7 @@
 #include "engine/object/Transform.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/render/Trail.h"
 #include "game/core/GameResource.h"
 #include "game/match/BaseMove.h"
 #include "game/skins/BotLightEffect.h"
@@ -205,6 +206,79 @@ TEST(SkinsBurst, APuckStruckOnThePaddlesRightBurstsTowardItInTheSkinColour) {
   EXPECT_GT(bursts[0]->ParticleCount(), 0) << "it plays where it stands";
   m.Frames(1);
   for (engine::ParticleSystem* p : m.Bursts()) EXPECT_EQ(p, bursts[0]) << "the puck's side of the contact adds none";
+}
+
+TEST(SkinsBurst, AHarderStrikeThrowsBiggerFasterSparksAsManyAsAuthored) {
+  struct Case {
+    float speed;  // the puck's, straight at the resting paddle
+  };
+  // Above 10 the puck's own limit sets it to its top speed at once, so the last strike is the
+  // hardest the game knows.
+  const std::vector<Case> cases{{2.0f}, {5.0f}, {9.5f}, {30.0f}};
+  struct Burst {
+    float size, speed;
+    int count;
+  };
+  std::vector<Burst> seen;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.speed);
+    SkinsMatch m;
+    m.BenchTheBot();
+    Vector3 home = m.paddle().transform().Position();
+    // Close by, so the puck's drag has no time to take the edge off the strike.
+    m.PlacePuck({home.x + 1.4f, home.y}, {-c.speed, -0.001f});
+    ASSERT_TRUE(m.FramesUntilBurst(120));
+    const engine::ParticleSystem& p = *m.Bursts()[0];
+    seen.push_back({p.startSizeMax, p.startSpeedMax, p.ParticleCount()});
+  }
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    SCOPED_TRACE(cases[i].speed);
+    EXPECT_GT(seen[i].size, seen[i - 1].size);
+    EXPECT_GT(seen[i].speed, seen[i - 1].speed);
+    EXPECT_EQ(seen[i].count, seen[0].count) << "sparks draw from the match's generator: their number never changes";
+  }
+  const float authored = 0.35f;  // effects/HitBurst's startSizeMax
+  EXPECT_NEAR(seen.back().size, authored * HitEffect::kMaxStrength, 1e-4f) << "however hard, no bigger than this";
+  EXPECT_LT(seen.front().size, authored) << "a touch is smaller than the authored burst";
+}
+
+TEST(SkinsTrail, ThePuckTrailsOnlyAboveItsSpeedAndFadesWhenItSlows) {
+  SkinsMatch m;
+  m.BenchTheBot();
+  auto* trail = m.ball().gameObject().GetComponent<engine::Trail>();
+  ASSERT_NE(trail, nullptr);
+  ASSERT_GT(trail->minSpeed, 0.0f);
+  struct Step {
+    float speed;  // held for the frames of the step
+    int frames;
+    bool trailing;
+  };
+  const std::vector<Step> steps{{0.0f, 10, false},
+                                {trail->minSpeed * 0.6f, 10, false},
+                                {trail->minSpeed * 1.3f, 10, true},
+                                {trail->minSpeed * 0.6f, trail->length + 1, false}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.speed);
+    m.PlacePuck({-3.0f, 0.0f});
+    for (int i = 0; i < s.frames; ++i) {
+      // Held at the step's speed: the puck's own drag is kept off.
+      m.ball().rigidbody->SetLinearDrag(0.0f);
+      m.ball().rigidbody->SetVelocity({s.speed, 0.0f});
+      m.Frames(1);
+    }
+    EXPECT_EQ(trail->PointCount() > 0, s.trailing);
+    EXPECT_LE(trail->PointCount(), trail->length);
+  }
+  // Fast again, then sent far away as after a goal: a jump is no stroke to draw.
+  for (int i = 0; i < 5; ++i) {
+    m.ball().rigidbody->SetLinearDrag(0.0f);
+    m.ball().rigidbody->SetVelocity({trail->minSpeed * 1.3f, 0.0f});
+    m.Frames(1);
+  }
+  ASSERT_GT(trail->PointCount(), 0);
+  m.PlacePuck({0.0f, 10000.0f}, {trail->minSpeed * 1.3f, 0.0f});
+  m.Frames(1);
+  EXPECT_EQ(trail->PointCount(), 0);
 }
 
 TEST(SkinsBurst, APureRedBotBurstsInHueZeroAtSaturationPointEight) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/assets/Reflect.h"
+#include "engine/input/Input.h"
 #include "engine/loop/Application.h"
 #include "engine/object/Transform.h"
 #include "engine/tween/TweenSystem.h"
@@ -34,16 +35,17 @@ std::string EaseName(engine::Ease ease) {
 
 NotificationPopup* NotificationPopup::Notify(const std::string& message) {
   StackUI* stack = StackUI::Instance();
-  NotificationPopup* popup = stack != nullptr ? stack->Show<NotificationPopup>({}, false, false) : nullptr;
-  if (popup != nullptr) popup->UpdateUI(message);
-  return popup;
+  return stack != nullptr ? stack->Show<NotificationPopup>(message, false, false) : nullptr;
 }
 
 void NotificationPopup::Reflect(engine::Reflector& r) {
   MonoFrame::Reflect(r);
   r.Field("title", title);
+  r.Field("panel", panel);
+  r.Field("group", group);
   r.Field("h", h);
   r.Field("time", time);
+  r.Field("secondsPerCharacter", secondsPerCharacter);
   // Curves are authored by name.
   std::string easeName = EaseName(ease);
   r.Field("ease", easeName);
@@ -58,20 +60,57 @@ void NotificationPopup::Reflect(engine::Reflector& r) {
 }
 
 void NotificationPopup::Show(const std::any& data) {
-  if (title) {
-    engine::Transform& rising = title->transform();
+  if (const auto* message = std::any_cast<std::string>(&data)) UpdateUI(*message);
+  PlaceNearTheEye();
+  const float lasts = Duration();
+  engine::Transform* rising = panel ? &panel->transform() : title ? &title->transform() : nullptr;
+  if (rising != nullptr) {
     engine::Ref<NotificationPopup> self(this);
     // Real time: a notice must go away even over a paused game.
     engine::TweenSystem::Of(app())
-        .LocalMove(rising, rising.LocalPosition() + engine::Vector3{0.0f, h, 0.0f}, time)
+        .LocalMove(*rising, rising->LocalPosition() + engine::Vector3{0.0f, h, 0.0f}, lasts)
         .SetEase(ease)
         .SetUnscaled()
         .OnComplete([self] {
           if (self && !self->gameObject().IsPendingDestroy()) self->OnCloseButtonClicked();
         });
-    engine::TweenSystem::Of(app()).Fade(*title, 0.0f, kFadeSeconds).SetDelay(std::max(0.0f, time - kFadeSeconds)).SetUnscaled();
+    engine::Component* fading = group ? static_cast<engine::Component*>(group.Get()) : title.Get();
+    if (fading != nullptr) {
+      engine::TweenSystem::Of(app())
+          .Fade(*fading, 0.0f, kFadeSeconds)
+          .SetDelay(std::max(0.0f, lasts - kFadeSeconds))
+          .SetUnscaled();
+    }
   }
   MonoFrame::Show(data);
+}
+
+float NotificationPopup::Duration(const std::string& message) const {
+  // Read at about twenty characters a second, after a moment to notice it at all.
+  return std::max(time, time * 0.5f + secondsPerCharacter * static_cast<float>(message.size()));
+}
+
+void NotificationPopup::PlaceNearTheEye() {
+  auto* root = gameObject().GetComponent<engine::RectTransform>();
+  if (!panel || root == nullptr) return;
+  const engine::UIRect area = root->Rect();
+  engine::Vector2 at{0.0f, 0.0f};  // the middle of the screen that raised it
+  const engine::Input& input = engine::Input::Of(app());
+  if (input.PrimaryPointerReleasedThisFrame() || input.PrimaryPointerDown()) {
+    // Raised by a tap: just above the finger, in the popup's own canvas units.
+    const engine::ScreenRect screen = root->ScreenBounds();
+    if (screen.width > 0.0f && screen.height > 0.0f) {
+      engine::Vector2 finger = input.PrimaryPointerPosition();
+      at = {(finger.x - screen.x) / screen.width * area.width - area.width * 0.5f,
+            (finger.y - screen.y) / screen.height * area.height - area.height * 0.5f + kAboveFinger};
+    }
+  }
+  // The whole panel stays on screen, risen included.
+  const engine::UIRect box = panel->Rect();
+  const float spanX = std::max(0.0f, (area.width - box.width) * 0.5f);
+  const float top = std::max(0.0f, (area.height - box.height) * 0.5f - h);
+  const float bottom = std::max(0.0f, (area.height - box.height) * 0.5f);
+  panel->anchoredPosition = {std::clamp(at.x, -spanX, spanX), std::clamp(at.y, -bottom, top)};
 }
 
 void NotificationPopup::UpdateUI(const std::string& message) {

@@ -11,6 +11,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/log/Log.h"
 #include "engine/object/SceneManager.h"
+#include "engine/ui/RectTransform.h"
 #include "game/ads/Media.h"
 #include "game/core/GameResource.h"
 #include "game/core/LevelData.h"
@@ -398,8 +399,9 @@ TEST_F(ResultScreens, ANoticeRisesFadesAndClosesItselfOverTheScreenBelow) {
   ASSERT_NE(notice, nullptr);
   engine::Ref<NotificationPopup> alive(notice);
   EXPECT_EQ(notice->title->text, "Saved");
-  const float start = notice->title->transform().LocalPosition().y;
-  const float lasts = notice->time;
+  ASSERT_TRUE(notice->panel && notice->group) << "the notice stands on a panel of its own";
+  const float start = notice->panel->transform().LocalPosition().y;
+  const float lasts = notice->Duration();
   const float rise = notice->h;
   const double opened = Now();
   float lastY = start;
@@ -407,10 +409,10 @@ TEST_F(ResultScreens, ANoticeRisesFadesAndClosesItselfOverTheScreenBelow) {
   while (alive && Now() - opened < lasts + 0.5) {
     m.Frames(1);
     if (!alive || alive->gameObject().IsPendingDestroy()) break;
-    float y = alive->title->transform().LocalPosition().y;
+    float y = alive->panel->transform().LocalPosition().y;
     EXPECT_GE(y, lastY) << "it only rises";
     lastY = y;
-    float alpha = alive->title->color.a;
+    float alpha = alive->group->alpha;
     double t = Now() - opened;
     if (t < lasts - NotificationPopup::kFadeSeconds - 0.02) {
       EXPECT_FLOAT_EQ(alpha, 1.0f) << "at " << t;
@@ -426,6 +428,61 @@ TEST_F(ResultScreens, ANoticeRisesFadesAndClosesItselfOverTheScreenBelow) {
   EXPECT_TRUE(faded);
   EXPECT_EQ(StackUI::Instance()->Current(), lose);
   EXPECT_TRUE(lose->gameObject().ActiveSelf());
+}
+
+TEST_F(ResultScreens, ANoticeStaysLongEnoughToReadAndLongerForMoreWords) {
+  struct Case {
+    std::string message;
+  };
+  const std::vector<Case> cases{{""}, {"Saved"}, {"Ads not load!"},
+                                {"The rewarded video could not be loaded. Check the connection and try again."}};
+  std::vector<float> lasts;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    NotificationPopup* notice = NotificationPopup::Notify(c.message);
+    ASSERT_NE(notice, nullptr);
+    lasts.push_back(notice->Duration());
+    EXPECT_GE(lasts.back(), 2.0f) << "never gone before it can be read";
+    EXPECT_FLOAT_EQ(notice->Duration(c.message), lasts.back());
+    notice->OnCloseButtonClicked();
+    m.Frames(1);
+  }
+  for (std::size_t i = 1; i < lasts.size(); ++i) EXPECT_GE(lasts[i], lasts[i - 1]);
+  EXPECT_GT(lasts.back(), lasts.front() + 1.0f) << "a sentence stays up longer than a word";
+}
+
+TEST_F(ResultScreens, ANoticeShowsWhereThePlayerLooked) {
+  m.Start(Settings::GameMode::OnePlayer);
+  Finish(0, 6, false);
+  auto* lose = Top<LoseUI>();
+  ASSERT_NE(lose, nullptr);
+  auto centreOf = [](const engine::GameObject& o) { return gametest::ScreenCentre(o); };
+  const engine::ScreenRect screen = lose->GetComponent<engine::RectTransform>()->ScreenBounds();  // the whole screen
+
+  // Raised by nothing the player touched: the middle of the screen.
+  NotificationPopup* notice = NotificationPopup::Notify("Saved");
+  ASSERT_NE(notice, nullptr);
+  engine::Vector2 at = centreOf(notice->panel->gameObject());
+  EXPECT_NEAR(at.x, screen.x + screen.width * 0.5f, 1.0f);
+  EXPECT_NEAR(at.y, screen.y + screen.height * 0.5f, 1.0f);
+  notice->OnCloseButtonClicked();
+  m.Frames(1);
+
+  // Raised by the revive button with no video to show: just above that button, on screen.
+  engine::GameObject* revive = In(lose, "Panel/Revive");
+  ASSERT_NE(revive, nullptr);
+  ASSERT_TRUE(gametest::Tap(m, revive));
+  auto* shown = Top<NotificationPopup>();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->title->text, "Ads not load!");
+  const engine::Vector2 button = centreOf(*revive);
+  const engine::ScreenRect panel = shown->panel->ScreenBounds();
+  const float y = panel.y + panel.height * 0.5f;
+  EXPECT_NEAR(panel.x + panel.width * 0.5f, button.x, 1.0f);
+  EXPECT_GT(y, button.y) << "above the finger, not under it";
+  EXPECT_LT(y - button.y, screen.height * 0.25f) << "and close to it";
+  EXPECT_GE(panel.x, screen.x);
+  EXPECT_LE(panel.x + panel.width, screen.x + screen.width);
 }
 
 TEST_F(ResultScreens, AQuestionShowsOnlyTheAnswersGivenAndActsBeforeClosing) {

@@ -132,7 +132,7 @@ std::optional<SpriteLibrary::Image> SpriteLibrary::Rasterize(const nlohmann::jso
         error = "layer " + std::to_string(li) + ": a gradient needs two colours";
         return std::nullopt;
       }
-    } else if (shape != "disc" && shape != "ring" && shape != "glow" && shape != "box") {
+    } else if (shape != "disc" && shape != "ring" && shape != "glow" && shape != "box" && shape != "cross") {
       error = "layer " + std::to_string(li) + ": unknown shape '" + shape + "'";
       return std::nullopt;
     }
@@ -140,6 +140,8 @@ std::optional<SpriteLibrary::Image> SpriteLibrary::Rasterize(const nlohmann::jso
     const float boxH = Number(layer, "height", static_cast<float>(h) / unit) * unit * 0.5f;
     const float corner = Number(layer, "corner", 0.0f) * unit;
     const float outlineWidth = Number(layer, "outlineWidth", 0.0f) * unit;
+    const float crossHalf = Number(layer, "length", 0.7f) * unit * 0.5f;
+    const float crossBar = Number(layer, "thickness", 0.12f) * unit * 0.5f;
     Color outline = Color::Clear();
     if (layer.contains("outline")) ReadColor(layer["outline"], outline);
 
@@ -161,6 +163,11 @@ std::optional<SpriteLibrary::Image> SpriteLibrary::Rasterize(const nlohmann::jso
           float proj = px * std::cos(angle) + py * std::sin(angle);
           float t = radius > 0 ? Mathf::Clamp01((proj / radius + 1.0f) * 0.5f) : 0.0f;
           Blend(dst, Color::Lerp(c0, c1, t), Cover(dist - radius));
+        } else if (shape == "cross") {
+          // Two round-ended bars on the diagonals: a close mark.
+          float u = (px + py) * 0.70710678f, v = (py - px) * 0.70710678f;
+          float sdf = std::min(RoundedBoxSdf(u, v, crossHalf, crossBar, crossBar), RoundedBoxSdf(v, u, crossHalf, crossBar, crossBar));
+          Blend(dst, color, Cover(sdf));
         } else {  // box
           float sdf = RoundedBoxSdf(px, py, boxW, boxH, corner);
           Blend(dst, color, Cover(sdf));

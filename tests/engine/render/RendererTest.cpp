@@ -57,6 +57,21 @@ TEST(SpriteRaster, ShapesCoverWhereTheySayAndNowhereElse) {
   EXPECT_LT(Alpha(*box, 0, 0), 40) << "rounded corner";
   EXPECT_EQ(Alpha(*box, 50, 0), 255) << "straight edge";
 
+  // A close mark: its two bars cross in the middle and run out along the diagonals, and the
+  // middles of the edges, between its arms, stay clear.
+  auto cross = engine::SpriteLibrary::Rasterize(
+      nlohmann::json::parse(R"({"size": 64, "layers": [{"shape": "cross", "color": "#FFFFFF", "length": 0.8, "thickness": 0.12}]})"),
+      error);
+  ASSERT_TRUE(cross) << error;
+  EXPECT_EQ(Alpha(*cross, 32, 32), 255);
+  for (int d : {-14, 14}) {
+    EXPECT_EQ(Alpha(*cross, 32 + d, 32 + d), 255) << d;
+    EXPECT_EQ(Alpha(*cross, 32 + d, 32 - d), 255) << d;
+    EXPECT_EQ(Alpha(*cross, 32 + d, 32), 0) << d;
+    EXPECT_EQ(Alpha(*cross, 32, 32 + d), 0) << d;
+  }
+  EXPECT_EQ(Alpha(*cross, 2, 2), 0) << "the arms stop at their length";
+
   const char* broken[] = {R"({"size": 0})", R"({"size": 64, "layers": [{"shape": "star"}]})",
                           R"({"size": 64, "layers": [{"shape": "disc", "color": "red"}]})", R"([1, 2])"};
   for (const char* text : broken) {

@@ -4,11 +4,14 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "../match/MatchTestSupport.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/loop/Backend.h"
 #include "engine/platform/Platform.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "game/core/IPlayerPrefs.h"
 #include "game/feedback/SoundController.h"
 #include "game/frames/StackUI.h"
@@ -123,6 +126,31 @@ TEST_F(MenuTest, PauseFreezesTheMatchAndItsButtonsRestartOrGoHome) {
   EXPECT_EQ(m.app->TimeScale(), 1.0f);
   EXPECT_EQ(GameManager::gameState, GameState::None);
   EXPECT_EQ(TopName(), "MenuPopup") << "the reloaded scene opens the menu again";
+}
+
+TEST(MenuCloseButtons, AreADrawnMarkNotALetter) {
+  gametest::MatchApp m;
+  for (const char* frame : {"BallPopup", "JoystickPopup", "DifficultyPopup", "SettingPopup"}) {
+    SCOPED_TRACE(frame);
+    MonoFrame* shown = StackUI::Instance()->Show(frame, {}, false, false);
+    ASSERT_NE(shown, nullptr);
+    m.Frames(1);
+    engine::Transform* close = shown->transform().Find("Panel/Close");
+    ASSERT_NE(close, nullptr);
+    int marks = 0, letters = 0;
+    std::vector<engine::Transform*> open{close};
+    while (!open.empty()) {
+      engine::Transform* t = open.back();
+      open.pop_back();
+      if (const auto* image = t->gameObject().GetComponent<engine::Image>()) marks += image->sprite == "sprites/Icon_Close" ? 1 : 0;
+      if (const auto* text = t->gameObject().GetComponent<engine::Text>()) letters += text->text.empty() ? 0 : 1;
+      for (std::size_t i = 0; i < t->ChildCount(); ++i) open.push_back(&t->Child(i));
+    }
+    EXPECT_EQ(marks, 1);
+    EXPECT_EQ(letters, 0);
+    ASSERT_TRUE(gametest::Tap(m, &close->gameObject())) << "the mark lets the press through to its button";
+    EXPECT_NE(StackUI::Instance()->Current(), shown);
+  }
 }
 
 TEST(MenuPause, OnlyATwoPlayerMatchShowsHowPlayer2Steers) {

@@ -363,8 +363,10 @@ TEST_F(ResultScreens, AWatchedVideoRevivesTheMatchOrPaysTheBonus) {
   ASSERT_TRUE(gametest::Tap(m, bonus));
   EXPECT_EQ(video->shown, 2);
   EXPECT_EQ(Settings::Coin(), coins) << "not before the end of the video";
+  const int rings = Played(SoundManager::Instance()->coin);
   video->WatchToTheEnd();
   EXPECT_EQ(Settings::Coin(), coins + GameResource::Instance()->videoBonus);
+  EXPECT_EQ(Played(SoundManager::Instance()->coin), rings + 1) << "the bonus paid rings the purse";
   EXPECT_FALSE(bonus->ActiveSelf());
   EXPECT_EQ(Top<WinUI>(), win) << "the win screen stays";
   ASSERT_EQ(Events("support"), 1);

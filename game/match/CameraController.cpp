@@ -20,6 +20,7 @@ void CameraController::Resize() {
   engine::Camera* main = engine::Camera::Main(app());
   if (main == nullptr || boardSize.x <= 0.0f || boardSize.y <= 0.0f) return;
   engine::Vector2 screen = engine::Screen::Size(app());
+  fittedScreen_ = screen;
   if (screen.x <= 0.0f || screen.y <= 0.0f) return;
   float height = screen.x / screen.y > boardSize.x / boardSize.y ? boardSize.y : boardSize.x * screen.y / screen.x;
   main->orthographicSize = 0.5f * height;

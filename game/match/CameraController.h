@@ -17,6 +17,10 @@ class CameraController : public engine::Component {
   void Reflect(engine::Reflector& r) override;
   void Awake() override { instance = this; }
   void Start() override;
+  // A desktop window can change shape at any time.
+  void Update() override {
+    if (engine::Screen::Size(app()) != fittedScreen_) Resize();
+  }
 
   // Sets the main camera's half-height so the whole board shows: its full height on a screen
   // wider than the board, else its full width.
@@ -30,4 +34,5 @@ class CameraController : public engine::Component {
 
  private:
   static inline SessionRef<CameraController> instance;
+  engine::Vector2 fittedScreen_;
 };

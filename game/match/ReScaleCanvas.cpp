@@ -20,6 +20,7 @@ float ReScaleCanvas::MatchFor(float aspect) const {
 
 void ReScaleCanvas::ReScale() {
   engine::Vector2 screen = engine::Screen::Size(app());
+  lastScreen_ = screen;
   if (screen.y <= 0.0f) return;
   if (auto* scaler = GetComponent<engine::CanvasScaler>()) {
     scaler->referenceResolution = {w, h};

@@ -14,6 +14,10 @@ class ReScaleCanvas : public engine::Component {
  public:
   void Reflect(engine::Reflector& r) override;
   void Start() override { ReScale(); }
+  // A desktop window can change shape at any time.
+  void Update() override {
+    if (engine::Screen::Size(app()) != lastScreen_) ReScale();
+  }
   void ReScale();
   // The width/height match for a screen of that aspect (width over height).
   float MatchFor(float aspect) const;
@@ -22,4 +26,7 @@ class ReScaleCanvas : public engine::Component {
   float h = 1920.0f;
   float ratioMin = 0.45f;
   float ratioMax = 0.75f;
+
+ private:
+  engine::Vector2 lastScreen_;
 };

@@ -174,13 +174,11 @@ TEST_F(HudTest, TheLevelLabelNamesTheChallengeLevelFromOneAndIsEmptyOtherwise) {
 TEST_F(HudTest, TheBoardSitsWhereThePlayersLookAndOnlyThePauseButtonTakesTouches) {
   m.Start(Settings::GameMode::TwoPlayer);
   engine::UIRect canvas = CanvasRect();
-  float centreLine = canvas.height * 0.5f;
+  // Each score at its player's end, beside the goal (FrameLayout checks it stays off the table).
   engine::UIRect score1 = RectOf("Score1");
   engine::UIRect score2 = RectOf("Score2");
-  EXPECT_LT(score1.YMax(), centreLine + 1.0f) << "player 1's score in the bottom half";
-  EXPECT_GT(score2.y, centreLine - 1.0f) << "player 2's score in the top half";
-  EXPECT_LT(centreLine - score1.Center().y, 300.0f) << "beside the centre line";
-  EXPECT_LT(score2.Center().y - centreLine, 300.0f) << "beside the centre line";
+  EXPECT_LT(score1.YMax(), canvas.height * 0.15f) << "player 1's score at the bottom";
+  EXPECT_GT(score2.y, canvas.height * 0.85f) << "player 2's score at the top";
   EXPECT_GE(Hud("Score1")->GetComponent<engine::Text>()->fontSize, 100.0f);
   EXPECT_GE(Hud("Score2")->GetComponent<engine::Text>()->fontSize, 100.0f);
 

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "../match/MatchTestSupport.h"
+#include "engine/object/GameObject.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
+#include "game/frames/StackUI.h"
+
+namespace {
+
+struct ScreenShape {
+  const char* name;
+  int width;
+  int height;
+};
+
+// Portrait phones, a 3:4 tablet and a 16:9 desktop window.
+const ScreenShape kShapes[] = {
+    {"Phone540x960", 540, 960},
+    {"Phone1080x1920", 1080, 1920},
+    {"Tablet1536x2048", 1536, 2048},
+    {"Desktop1280x720", 1280, 720},
+};
+
+// The game scene started headless on a screen of the given shape.
+struct ShapedGame : gametest::GameApp {
+  explicit ShapedGame(const ScreenShape& shape) {
+    backend->SetSize(shape.width, shape.height);
+    engine::LoadBuildList(engine::SceneManager::Of(*app), engine::Resources::Of(*app), engine::ComponentRegistry::Of(*app));
+    engine::SceneManager::Of(*app).LoadSceneNow(0);
+    Frames(2);
+  }
+  void StartMatch() {
+    StackUI::Instance()->DismissAllFrames();
+    Settings::SetGameMode(Settings::GameMode::OnePlayer);
+    GameManager::Instance()->StartGame();
+    Frames(2);
+  }
+  engine::Canvas& canvas() { return *scene().Find("Canvas")->GetComponent<engine::Canvas>(); }
+};
+
+bool Inside(const engine::ScreenRect& inner, const engine::ScreenRect& outer, float slack = 1.0f) {
+  return inner.x >= outer.x - slack && inner.y >= outer.y - slack && inner.x + inner.width <= outer.x + outer.width + slack &&
+         inner.y + inner.height <= outer.y + outer.height + slack;
+}
+
+bool Overlap(const engine::ScreenRect& a, const engine::ScreenRect& b) {
+  engine::ScreenRect o = engine::Intersect(a, b);
+  return o.width > 0.5f && o.height > 0.5f;
+}
+
+std::string Describe(const engine::ScreenRect& r) {
+  return "(" + std::to_string(static_cast<int>(r.x)) + ", " + std::to_string(static_cast<int>(r.y)) + ", " +
+         std::to_string(static_cast<int>(r.width)) + " x " + std::to_string(static_cast<int>(r.height)) + ")";
+}
+
+std::string PathOf(const engine::GameObject& o) {
+  std::string path = o.Name();
+  for (const engine::GameObject* p = o.ParentObject(); p != nullptr; p = p->ParentObject()) path = p->Name() + "/" + path;
+  return path;
+}
+
+// Where a label's glyphs land on screen: its measured size placed in its box by its alignment.
+engine::ScreenRect InkOf(const engine::Text& text, const engine::UIVisit& visit) {
+  engine::ScreenRect box = visit.frame.Screen();
+  float perUnitX = visit.frame.scale.x * visit.frame.scaleFactor;
+  float perUnitY = visit.frame.scale.y * visit.frame.scaleFactor;
+  engine::Vector2 size = text.PreferredSize();
+  float w = size.x * perUnitX;
+  float h = size.y * perUnitY;
+  int a = static_cast<int>(text.alignment);
+  float fx = static_cast<float>(a % 3) * 0.5f;
+  float fy = 1.0f - static_cast<float>(a / 3) * 0.5f;  // upper rows sit at the top (y up)
+  return {box.x + (box.width - w) * fx, box.y + (box.height - h) * fy, w, h};
+}
+
+// Every drawn element of the canvas lies on the screen, and every label inside the nearest
+// box drawn behind it (its button, its panel). Elements a list clips away are not drawn.
+void ExpectOnScreen(ShapedGame& g, const ScreenShape& shape, const std::string& what) {
+  engine::ScreenRect screen{0, 0, static_cast<float>(shape.width), static_cast<float>(shape.height)};
+  g.canvas().UpdateLayout();
+  // The controls on screen, so a label can be checked against the ones it does not belong to.
+  std::vector<std::pair<const engine::GameObject*, engine::ScreenRect>> controls;
+  engine::VisitUI(
+      g.canvas(),
+      [&](engine::GameObject& o, const engine::UIVisit& visit) {
+        if (o.GetComponent<engine::Selectable>() != nullptr) controls.emplace_back(&o, visit.frame.Screen());
+      },
+      {});
+  int checked = 0;
+  engine::VisitUI(
+      g.canvas(),
+      [&](engine::GameObject& o, const engine::UIVisit& visit) {
+        auto* element = o.GetComponent<engine::UIElement>();
+        if (element == nullptr || !element->IsActiveAndEnabled() || element->DrawColor(visit.alpha).a <= 0.0f) return;
+        engine::ScreenRect rect = visit.frame.Screen();
+        if (visit.clip) {
+          rect = engine::Intersect(rect, *visit.clip);
+          if (rect.width <= 0.0f || rect.height <= 0.0f) return;
+        }
+        ++checked;
+        EXPECT_TRUE(Inside(rect, screen)) << what << ": " << PathOf(o) << " at " << Describe(rect) << " leaves the "
+                                          << shape.width << "x" << shape.height << " screen";
+        auto* text = dynamic_cast<engine::Text*>(element);
+        if (text == nullptr || text->text.empty()) return;
+        engine::ScreenRect ink = InkOf(*text, visit);
+        for (const auto& [control, at] : controls) {
+          bool own = false;
+          for (const engine::GameObject* p = &o; p != nullptr && !own; p = p->ParentObject()) own = p == control;
+          EXPECT_TRUE(own || !Overlap(ink, at)) << what << ": \"" << text->text << "\" (" << PathOf(o) << ") at " << Describe(ink)
+                                                << " runs under " << PathOf(*control) << " at " << Describe(at);
+        }
+        for (engine::GameObject* p = o.ParentObject(); p != nullptr; p = p->ParentObject()) {
+          auto* box = p->GetComponent<engine::Image>();
+          if (box == nullptr || p->GetComponent<engine::Canvas>() != nullptr) continue;
+          engine::ScreenRect holder = engine::FrameOf(*p).Screen();
+          // A dim over the whole screen is no box of its own.
+          if (holder.width >= screen.width && holder.height >= screen.height) break;
+          EXPECT_TRUE(Inside(ink, holder, 2.0f)) << what << ": \"" << text->text << "\" (" << PathOf(o) << ") at "
+                                                 << Describe(ink) << " runs out of " << PathOf(*p) << " at " << Describe(holder);
+          break;
+        }
+      },
+      {});
+  EXPECT_GT(checked, 3) << what << " draws next to nothing";
+}
+
+// The world boxes of everything the table draws (rails, pockets, corners, traps), turned as
+// they are turned.
+struct WorldBox {
+  float minX, minY, maxX, maxY;
+};
+void CollectTable(const engine::GameObject& o, std::vector<WorldBox>& out) {
+  if (!o.ActiveInHierarchy()) return;
+  if (auto* sprite = o.GetComponent<engine::SpriteRenderer>(); sprite != nullptr && sprite->IsActiveAndEnabled()) {
+    engine::Vector2 half = sprite->WorldSize() * 0.5f;
+    float turn = sprite->transform().EulerAngles().z * 3.14159265f / 180.0f;
+    float hx = std::abs(half.x * std::cos(turn)) + std::abs(half.y * std::sin(turn));
+    float hy = std::abs(half.x * std::sin(turn)) + std::abs(half.y * std::cos(turn));
+    engine::Vector3 c = sprite->transform().Position();
+    out.push_back({c.x - hx, c.y - hy, c.x + hx, c.y + hy});
+  }
+  for (std::size_t i = 0; i < o.ChildCount(); ++i) CollectTable(o.ChildObject(i), out);
+}
+
+engine::ScreenRect OnScreen(const engine::Camera& camera, const WorldBox& b) {
+  engine::Vector3 lo = camera.WorldToScreenPoint({b.minX, b.minY, 0});
+  engine::Vector3 hi = camera.WorldToScreenPoint({b.maxX, b.maxY, 0});
+  return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
+class FrameLayout : public ::testing::TestWithParam<ScreenShape> {};
+
+TEST_P(FrameLayout, EveryWindowFitsTheScreenAndItsLabelsTheirBoxes) {
+  struct Case {
+    const char* frame;
+    bool inMatch;
+  };
+  const Case cases[] = {
+      {"MenuPopup", false},    {"DifficultyPopup", false}, {"BallPopup", false},   {"JoystickPopup", false},
+      {"SettingPopup", false}, {"RateMePopup", false},     {"YesNoPopup", false},  {"NotificationPopup", false},
+      {"PausePopup", true},    {"FinishPopup", true},      {"WinUI", true},        {"LoseUI", true},
+  };
+  for (const Case& c : cases) {
+    ShapedGame g(GetParam());
+    if (c.inMatch) g.StartMatch();
+    ASSERT_NE(StackUI::Instance()->Show(c.frame, {}, false, !c.inMatch), nullptr) << c.frame;
+    g.Frames(120);  // past every pop-in, and the stars of the win screen
+    ExpectOnScreen(g, GetParam(), c.frame);
+  }
+}
+
+TEST_P(FrameLayout, TheMatchHudStaysOnScreenAndOffTheTable) {
+  ShapedGame g(GetParam());
+  Settings::SetGameMode(Settings::GameMode::Challenge);  // the level label shows in a challenge only
+  StackUI::Instance()->DismissAllFrames();
+  GameManager::Instance()->StartGame();
+  g.Frames(2);
+  ExpectOnScreen(g, GetParam(), "HUD");
+
+  engine::Camera* camera = engine::Camera::Main(*g.app);
+  ASSERT_NE(camera, nullptr);
+  // The table on screen: the board's rails, pockets and corners, and the sliding traps on it.
+  std::vector<WorldBox> table;
+  engine::GameObject* board = g.scene().Find("Board");
+  ASSERT_NE(board, nullptr);
+  CollectTable(*board, table);
+  ASSERT_FALSE(table.empty());
+  for (const char* name : {"Pause", "Coins", "Level", "Score1", "Score2"}) {
+    engine::GameObject* o = g.scene().Find(std::string("Canvas/Hud/") + name);
+    ASSERT_NE(o, nullptr) << name;
+    engine::ScreenRect rect = engine::FrameOf(*o).Screen();
+    if (auto* text = o->GetComponent<engine::Text>()) {
+      engine::UIVisit visit;
+      visit.frame = engine::FrameOf(*o);
+      rect = InkOf(*text, visit);
+    }
+    for (const WorldBox& box : table) {
+      engine::ScreenRect piece = OnScreen(*camera, box);
+      EXPECT_FALSE(Overlap(rect, piece)) << name << " at " << Describe(rect) << " covers the table at " << Describe(piece);
+    }
+  }
+}
+
+// The whole table, both goals with their pockets and the rails' corners, is in view, and the
+// table fills the view along one side.
+TEST_P(FrameLayout, TheCameraShowsTheWholeTable) {
+  ShapedGame g(GetParam());
+  g.StartMatch();
+  engine::Camera* camera = engine::Camera::Main(*g.app);
+  ASSERT_NE(camera, nullptr);
+  const ScreenShape& shape = GetParam();
+  std::vector<WorldBox> table;
+  CollectTable(*g.scene().Find("Board"), table);
+  ASSERT_FALSE(table.empty());
+  WorldBox all = table.front();
+  for (const WorldBox& b : table) all = {std::min(all.minX, b.minX), std::min(all.minY, b.minY), std::max(all.maxX, b.maxX), std::max(all.maxY, b.maxY)};
+  EXPECT_GT(all.maxY, 9.0f) << "the goal pockets are part of the table";
+  engine::ScreenRect seen = OnScreen(*camera, all);
+  engine::ScreenRect screen{0, 0, static_cast<float>(shape.width), static_cast<float>(shape.height)};
+  EXPECT_TRUE(Inside(seen, screen)) << "the table at " << Describe(seen) << " is cut by the " << shape.width << "x"
+                                    << shape.height << " screen";
+  EXPECT_GT(std::max(seen.width / screen.width, seen.height / screen.height), 0.75f) << "the table is lost in the screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FrameLayout, ::testing::ValuesIn(kShapes),
+                         [](const ::testing::TestParamInfo<ScreenShape>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/log/QuietStderr.h"
+
 namespace engine {
 
 // --- Silent -----------------------------------------------------------------------------------
@@ -97,6 +99,8 @@ bool MixerAudioDevice::Open(int channels, std::string& error) {
     error = "another part of the game already holds the sound output";
     return false;
   }
+  // The sound libraries' own probing goes unsaid: the caller logs `error`, one line.
+  QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return false;

@@ -2,9 +2,33 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
 #include "engine/log/Log.h"
+#include "engine/log/QuietStderr.h"
 
 namespace engine {
+
+WindowSize FitWindowToDisplay(int width, int height, int usableWidth, int usableHeight) {
+  if (width <= 0 || height <= 0 || usableWidth <= 0 || usableHeight <= 0) return {width, height};
+  // A tenth of the display for the title bar and the desktop's own edges.
+  double scale = std::min({1.0, 0.9 * usableWidth / width, 0.9 * usableHeight / height});
+  return {std::max(1, static_cast<int>(std::floor(width * scale))), std::max(1, static_cast<int>(std::floor(height * scale)))};
+}
+
+namespace {
+// SDL falls back to these when it finds no display; they draw into memory nobody sees.
+bool IsInvisibleDriver(std::string_view driver) { return driver == "offscreen" || driver == "dummy"; }
+
+// Whether the user asked for that driver by name (a test, a screen recorder), so it is meant.
+bool AskedFor(std::string_view driver) {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return asked != nullptr && std::string_view(asked).find(driver) != std::string_view::npos;
+}
+}  // namespace
 
 SdlBackend::SdlBackend(WindowSettings settings) : settings_(std::move(settings)) {}
 
@@ -15,14 +39,28 @@ SdlBackend::~SdlBackend() {
 }
 
 bool SdlBackend::Initialize() {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
-    Log::Error("Could not start the video system: {}", SDL_GetError());
-    return false;
+  {
+    QuietStderr quiet;  // display probing chatter; a failure is reported below
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+      Log::Error("Could not start the video system: {}", SDL_GetError());
+      return false;
+    }
   }
   sdlStarted_ = true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && IsInvisibleDriver(driver) && !AskedFor(driver)) {
+    Log::Error("No display to open a window on (only SDL's {} driver is available)", driver);
+    return false;
+  }
+  int displayIndex = 0;
+  SDL_Rect usable{};
+  WindowSize size{settings_.width, settings_.height};
+  if (SDL_GetDisplayUsableBounds(displayIndex, &usable) == 0) {
+    size = FitWindowToDisplay(settings_.width, settings_.height, usable.w, usable.h);
+  }
   Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI | (settings_.resizable ? SDL_WINDOW_RESIZABLE : 0);
-  window_ = SDL_CreateWindow(settings_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings_.width,
-                             settings_.height, flags);
+  window_ = SDL_CreateWindow(settings_.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(displayIndex),
+                             SDL_WINDOWPOS_CENTERED_DISPLAY(displayIndex), size.width, size.height, flags);
   if (window_ == nullptr) {
     Log::Error("Could not open the window: {}", SDL_GetError());
     return false;

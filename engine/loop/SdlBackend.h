@@ -16,7 +16,17 @@ struct WindowSettings {
   bool resizable = true;
 };
 
-// A real window with an accelerated renderer (software when none is available).
+// The largest window of the asked shape that fits a display with `usableWidth` x
+// `usableHeight` free pixels, leaving room for the window's frame; never larger than asked.
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+};
+WindowSize FitWindowToDisplay(int width, int height, int usableWidth, int usableHeight);
+
+// A real window with an accelerated renderer (software when none is available). The first
+// window fits the display it opens on. Without a display (SDL would fall back to its invisible
+// offscreen or dummy drivers) there is no window: Initialize says so.
 class SdlBackend final : public Backend {
  public:
   explicit SdlBackend(WindowSettings settings = {});

@@ -26,6 +26,11 @@ struct Options {
   bool report = false;
   bool traceHash = false;  // print the run's trace hash at the end (headless only)
   bool help = false;
+
+  // Whether a --mode run ends once its matches are played. A script's headless run does; a
+  // window stays on the last result screen as after any match, until it is closed (or --frames
+  // or --screenshot ends it), and a picture of that screen waits for it too.
+  bool QuitsAfterMatches() const { return headless && !atResult; }
 };
 
 struct ParseResult {

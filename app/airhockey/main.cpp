@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     plan.difficulty = options.difficulty;
     plan.matches = options.matches;
     plan.report = options.report;
-    plan.quitAtEnd = !options.atResult;
+    plan.quitAtEnd = options.QuitsAfterMatches();
     if (options.autoplay) app.AddSystem(std::make_unique<AutoPilot>());
     runner = &app.AddSystem(std::make_unique<ScenarioRunner>(plan));
   }

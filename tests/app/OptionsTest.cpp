@@ -75,3 +75,18 @@ TEST(Options, BadLinesSayWhatIsWrong) {
 }
 
 }  // namespace
+
+TEST(Options, OnlyAHeadlessRunEndsWithItsMatches) {
+  struct Case {
+    std::vector<std::string> line;
+    bool quits;
+  };
+  for (const Case& c : {Case{{"--headless", "--mode", "one-player"}, true},
+                        Case{{"--headless", "--mode", "one-player", "--screenshot", "w.png", "--at-result", "3"}, false},
+                        Case{{"--mode", "one-player"}, false},
+                        Case{{"--mode", "challenge", "--matches", "3", "--report"}, false}}) {
+    ParseResult r = ParseOptions(c.line);
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.options.QuitsAfterMatches(), c.quits) << testing::PrintToString(c.line);
+  }
+}

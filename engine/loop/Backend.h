@@ -22,6 +22,8 @@ enum class AppEventType {
   KeyDown,
   KeyUp,
   TextInput,
+  // A mouse wheel (or a touchpad's two-finger scroll) turned with the pointer at x/y.
+  Wheel,
 };
 
 struct AppEvent {
@@ -43,6 +45,9 @@ struct AppEvent {
   float y = 0.0f;
   int key = 0;       // SDL keycode for KeyDown/KeyUp
   std::string text;  // UTF-8 for TextInput
+  // Wheel: notches turned; y > 0 away from the user (the list goes back up), x > 0 right.
+  float wheelX = 0.0f;
+  float wheelY = 0.0f;
 };
 
 // What the frame loop needs from the machine: events, a clock, pacing and a place to draw.

@@ -137,6 +137,21 @@ void SdlBackend::PollEvents(std::vector<AppEvent>& out) {
         out.push_back(p);
         break;
       }
+      case SDL_MOUSEWHEEL: {
+        if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+        AppEvent w{AppEventType::Wheel};
+        float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+        w.wheelX = e.wheel.preciseX * flip;
+        w.wheelY = e.wheel.preciseY * flip;
+        int mx = 0, my = 0, ww = 1, wh = 1;
+        SDL_GetMouseState(&mx, &my);
+        SDL_GetWindowSize(window_, &ww, &wh);
+        w.pointer = 0;
+        w.x = static_cast<float>(mx) * static_cast<float>(width_) / static_cast<float>(ww);
+        w.y = static_cast<float>(height_) - static_cast<float>(my) * static_cast<float>(height_) / static_cast<float>(wh);
+        out.push_back(w);
+        break;
+      }
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         AppEvent k{e.type == SDL_KEYDOWN ? AppEventType::KeyDown : AppEventType::KeyUp};

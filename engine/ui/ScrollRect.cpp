@@ -12,6 +12,7 @@ void ScrollRect::Reflect(Reflector& r) {
   r.Field("viewport", viewport);
   r.Field("vertical", vertical);
   r.Field("horizontal", horizontal);
+  r.Field("wheelStep", wheelStep);
 }
 
 void ScrollRect::LateUpdate() {
@@ -47,6 +48,17 @@ void ScrollRect::Scroll(Vector2 screenDelta) {
   float perUnitY = f.scale.y * f.scaleFactor;
   if (horizontal && perUnitX != 0.0f) content->anchoredPosition.x += screenDelta.x / perUnitX;
   if (vertical && perUnitY != 0.0f) content->anchoredPosition.y += screenDelta.y / perUnitY;
+  ClampContent();
+}
+
+void ScrollRect::OnWheel(Vector2 notches) {
+  if (!content) return;
+  // Turning the wheel towards the user brings later items into view, as dragging up does.
+  if (vertical) content->anchoredPosition.y -= notches.y * wheelStep;
+  if (horizontal) {
+    float sideways = !vertical && notches.x == 0.0f ? -notches.y : notches.x;
+    content->anchoredPosition.x -= sideways * wheelStep;
+  }
   ClampContent();
 }
 

@@ -27,12 +27,17 @@ class ScrollRect final : public Component {
   Ref<RectTransform> viewport;
   bool vertical = true;
   bool horizontal = false;
+  // How far one notch of a mouse wheel moves the content, in its parent's units.
+  float wheelStep = 160.0f;
 
   UIRect ViewportRect() const;
   ScreenRect ViewportScreenRect() const;
 
   // Moves the content as a drag of `screenDelta` pixels would, within its limits.
   void Scroll(Vector2 screenDelta);
+  // A mouse wheel turned over the list: `notches` as the wheel reports them (y > 0 goes back
+  // towards the top, x > 0 to the right); a list that only goes sideways takes y as well.
+  void OnWheel(Vector2 notches);
   // Brings the content back inside its limits (after the list changed size).
   void ClampContent();
 

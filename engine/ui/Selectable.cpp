@@ -16,6 +16,7 @@ void Selectable::Reflect(Reflector& r) {
   r.Field("interactable", interactable);
   r.Field("targetGraphic", targetGraphic);
   r.Field("normalColor", normalColor);
+  r.Field("highlightedColor", highlightedColor);
   r.Field("pressedColor", pressedColor);
   r.Field("disabledColor", disabledColor);
 }
@@ -39,12 +40,21 @@ UIElement* Selectable::TargetGraphic() const {
 void Selectable::RefreshTint() {
   UIElement* g = TargetGraphic();
   if (g == nullptr) return;
-  g->SetTint(!IsInteractable() ? disabledColor : IsPressed() ? pressedColor : normalColor);
+  g->SetTint(!IsInteractable() ? disabledColor
+             : IsPressed()      ? pressedColor
+             : hovered_         ? highlightedColor
+                                : normalColor);
+}
+
+void Selectable::SetHovered(bool hovered) {
+  hovered_ = hovered;
+  RefreshTint();
 }
 
 void Selectable::OnDisable() {
   presses_ = 0;
   pressedOver_ = false;
+  hovered_ = false;
   RefreshTint();
 }
 

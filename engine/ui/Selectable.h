@@ -23,7 +23,8 @@ struct PointerEvent {
 // parents, so a button's image or label (or anything inside it) presses the button.
 //
 // The target graphic (the object's own UI element when unset) is tinted to show the state:
-// normalColor, pressedColor while held down over it, disabledColor while not interactable.
+// normalColor, highlightedColor while the mouse is over it, pressedColor while held down over
+// it, disabledColor while not interactable.
 class Selectable : public Component {
  public:
   void Reflect(Reflector& r) override;
@@ -34,6 +35,7 @@ class Selectable : public Component {
   bool interactable = true;
   Ref<UIElement> targetGraphic;
   Color normalColor = Color::White();
+  Color highlightedColor{0.88f, 0.88f, 0.88f, 1.0f};
   Color pressedColor{0.78f, 0.78f, 0.78f, 1.0f};
   Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
 
@@ -41,6 +43,8 @@ class Selectable : public Component {
   bool IsInteractable() const;
   // Held down by a pointer that is still over it.
   bool IsPressed() const { return presses_ > 0 && pressedOver_; }
+  // The mouse is over it (fingers never hover).
+  bool IsHovered() const { return hovered_; }
   UIElement* TargetGraphic() const;
 
   // From the event system: a pointer went down on it, moved while held (`over` says whether it
@@ -50,6 +54,8 @@ class Selectable : public Component {
   virtual void OnPointerHeld(const PointerEvent& e, bool over);
   virtual void OnPointerUp(const PointerEvent& e);
   virtual void OnPointerClick(const PointerEvent& /*e*/) {}
+  // From the event system: the mouse came onto it or left it.
+  void SetHovered(bool hovered);
   // Focus, for controls that take keys.
   virtual void OnSelect() {}
   virtual void OnDeselect() {}
@@ -66,6 +72,7 @@ class Selectable : public Component {
  private:
   int presses_ = 0;
   bool pressedOver_ = false;
+  bool hovered_ = false;
 };
 
 }  // namespace engine

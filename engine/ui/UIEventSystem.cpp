@@ -21,6 +21,9 @@ UIEventSystem& UIEventSystem::Of(Application& app) {
 
 void UIEventSystem::OnFrameStart(Application& app) {
   for (const AppEvent& e : app.FrameEvents()) Handle(e);
+  // Windows open and close under a still mouse too.
+  auto mouse = pointers_.find(0);
+  Hover(mouse != pointers_.end() && !mouse->second.down ? std::optional<Vector2>(mouse->second.position) : std::nullopt);
 }
 
 void UIEventSystem::Handle(const AppEvent& e) {
@@ -41,6 +44,9 @@ void UIEventSystem::Handle(const AppEvent& e) {
     case AppEventType::FocusLost:
       // Releases may never come while the game is in the background.
       CancelAll();
+      break;
+    case AppEventType::Wheel:
+      Wheel(p, {e.wheelX, e.wheelY});
       break;
     case AppEventType::KeyDown:
       if (auto* field = dynamic_cast<InputField*>(selected_.Get())) field->OnKeyDown(e.key);
@@ -188,6 +194,21 @@ void UIEventSystem::CancelAll() {
     if (pointer.down) held.emplace_back(id, pointer.position);
   }
   for (const auto& [id, position] : held) PointerUp(id, position, true);
+}
+
+void UIEventSystem::Wheel(Vector2 p, Vector2 notches) {
+  ScrollRect* scroll = nullptr;
+  ControlAt(p, &scroll);
+  if (scroll != nullptr) scroll->OnWheel(notches);
+}
+
+void UIEventSystem::Hover(std::optional<Vector2> p) {
+  Selectable* over = p ? ControlAt(*p) : nullptr;
+  if (hovered_.Get() == over) return;
+  Ref<Selectable> old = hovered_;
+  hovered_ = over;
+  if (Selectable* o = old.Get()) o->SetHovered(false);
+  if (over != nullptr) over->SetHovered(true);
 }
 
 void UIEventSystem::SetSelected(Selectable* selectable) {

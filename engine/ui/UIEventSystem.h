@@ -31,7 +31,9 @@ class UIElement;
 // A press goes to the first enabled Selectable found from the topmost element up through its
 // parents, so whatever covers a button (a popup's dimmer, a panel) keeps it from being pressed.
 // A press that starts inside a ScrollRect and moves more than dragThreshold pixels becomes a
-// drag of that list instead.
+// drag of that list instead. A mouse wheel scrolls the innermost list under the pointer.
+//
+// The mouse (pointer 0) hovers: the control it would press is told, so it can light up.
 class UIEventSystem final : public FrameSystem {
  public:
   // The application's event system, added on first use. Canvases add it when they wake; adding
@@ -76,12 +78,16 @@ class UIEventSystem final : public FrameSystem {
   void PointerMove(int64_t id, Vector2 p);
   void PointerUp(int64_t id, Vector2 p, bool cancelled);
   void CancelAll();
+  void Wheel(Vector2 p, Vector2 notches);
+  // The mouse's hover moves to whatever it would press at `p` (nothing while it is held).
+  void Hover(std::optional<Vector2> p);
   // The control a press at `p` goes to, and the list it may drag.
   Selectable* ControlAt(Vector2 p, ScrollRect** scroll = nullptr);
 
   Application& app_;
   std::map<int64_t, Pointer> pointers_;
   Ref<Selectable> selected_;
+  Ref<Selectable> hovered_;
 };
 
 }  // namespace engine

@@ -162,9 +162,24 @@ TEST_F(ButtonClicks, NotInteractableButtonsShowItAndIgnoreTaps) {
   EXPECT_EQ(panel->calls.size(), 1u);
 }
 
-TEST_F(ButtonClicks, PressedTintWhileHeldOverIt) {
+TEST_F(ButtonClicks, PressedTintWhileHeldOverItAndHoverTintUnderTheMouse) {
   Image* image = h.scene().Find("Menu/Buttons/Play")->GetComponent<Image>();
   EXPECT_EQ(image->Tint(), play->normalColor);
+  ASSERT_NE(play->highlightedColor, play->normalColor);
+  ASSERT_NE(play->highlightedColor, play->pressedColor);
+  Move(540, 960);  // the mouse comes over it without a button down
+  h.Frames(1);
+  EXPECT_TRUE(play->IsHovered());
+  EXPECT_EQ(image->Tint(), play->highlightedColor);
+  Move(100, 100);
+  h.Frames(1);
+  EXPECT_FALSE(play->IsHovered());
+  EXPECT_EQ(image->Tint(), play->normalColor);
+  // A finger never hovers: it is over the button only while it presses.
+  uitest::Push(h, engine::AppEventType::PointerMove, 540, 960, 3);
+  h.Frames(1);
+  EXPECT_EQ(image->Tint(), play->normalColor);
+
   Press(540, 960);
   h.Frames(1);
   EXPECT_TRUE(play->IsPressed());
@@ -178,6 +193,9 @@ TEST_F(ButtonClicks, PressedTintWhileHeldOverIt) {
   Release(540, 960);
   h.Frames(1);
   EXPECT_FALSE(play->IsPressed());
+  EXPECT_EQ(image->Tint(), play->highlightedColor) << "the mouse is still over it";
+  Move(100, 100);
+  h.Frames(1);
   EXPECT_EQ(image->Tint(), play->normalColor);
   // The authored colour is never touched by the states.
   EXPECT_EQ(image->color, (Color{0.2f, 0.4f, 1.0f, 1.0f}));

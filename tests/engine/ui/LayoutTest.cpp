@@ -220,6 +220,29 @@ TEST_F(LayoutScroll, SmallMovesStillClickAndHiddenRowsTakeNoTouches) {
   EXPECT_EQ(clicks[9], 1);
 }
 
+TEST_F(LayoutScroll, TheMouseWheelScrollsTheListUnderThePointerWithinItsEnds) {
+  auto wheel = [&](float x, float y, float notches) {
+    AppEvent e(AppEventType::Wheel);
+    e.x = x;
+    e.y = y;
+    e.wheelY = notches;
+    h.backend->Push(e);
+    h.Frames(1);
+  };
+  float step = scroll->wheelStep;
+  wheel(540, 960, -1.0f);  // towards the user: later rows come up
+  EXPECT_FLOAT_EQ(scroll->content->Rect().YMax(), 1460.0f + step);
+  wheel(540, 960, 0.5f);  // a touchpad's half notch
+  EXPECT_FLOAT_EQ(scroll->content->Rect().YMax(), 1460.0f + step * 0.5f);
+  wheel(100, 960, -3.0f);  // beside the list: nothing moves
+  EXPECT_FLOAT_EQ(scroll->content->Rect().YMax(), 1460.0f + step * 0.5f);
+  wheel(540, 960, -100.0f);
+  EXPECT_FLOAT_EQ(scroll->VerticalNormalizedPosition(), 0.0f) << "no further than the last row";
+  wheel(540, 960, 100.0f);
+  EXPECT_FLOAT_EQ(scroll->VerticalNormalizedPosition(), 1.0f) << "no further than the first row";
+  EXPECT_EQ(clicks, std::vector<int>(10, 0)) << "a wheel never clicks";
+}
+
 TEST_F(LayoutScroll, ShrinkingContentComesBackIntoPlace) {
   scroll->SetVerticalNormalizedPosition(0.0f);
   RectTransform* content = scroll->content.Get();

@@ -13,7 +13,9 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "game/core/GameResource.h"
 #include "game/frames/StackUI.h"
+#include "game/match/GameLoader.h"
 
 namespace {
 
@@ -189,47 +191,63 @@ TEST_P(FrameLayout, TheMatchHudStaysOnScreenAndOffTheTable) {
 
   engine::Camera* camera = engine::Camera::Main(*g.app);
   ASSERT_NE(camera, nullptr);
-  // The table on screen: the board's rails, pockets and corners, and the sliding traps on it.
-  std::vector<WorldBox> table;
-  engine::GameObject* board = g.scene().Find("Board");
-  ASSERT_NE(board, nullptr);
-  CollectTable(*board, table);
-  ASSERT_FALSE(table.empty());
-  for (const char* name : {"Pause", "Coins", "Level", "Score1", "Score2"}) {
-    engine::GameObject* o = g.scene().Find(std::string("Canvas/Hud/") + name);
-    ASSERT_NE(o, nullptr) << name;
-    engine::ScreenRect rect = engine::FrameOf(*o).Screen();
-    if (auto* text = o->GetComponent<engine::Text>()) {
-      engine::UIVisit visit;
-      visit.frame = engine::FrameOf(*o);
-      rect = InkOf(*text, visit);
-    }
-    for (const WorldBox& box : table) {
-      engine::ScreenRect piece = OnScreen(*camera, box);
-      EXPECT_FALSE(Overlap(rect, piece)) << name << " at " << Describe(rect) << " covers the table at " << Describe(piece);
+  // The table on screen, each board's rails, pockets and corners; the HUD stays off all of them.
+  for (const std::string& boardName : GameResource::Instance()->boards) {
+    GameLoader& loader = *Game::Instance()->gameLoader;
+    loader.GenBoard(boardName);
+    g.Frames(1);
+    ASSERT_TRUE(loader.board) << boardName;
+    std::vector<WorldBox> table;
+    CollectTable(*loader.board, table);
+    ASSERT_FALSE(table.empty()) << boardName;
+    for (const char* name : {"Pause", "Coins", "Level", "Score1", "Score2"}) {
+      engine::GameObject* o = g.scene().Find(std::string("Canvas/Hud/") + name);
+      ASSERT_NE(o, nullptr) << name;
+      engine::ScreenRect rect = engine::FrameOf(*o).Screen();
+      if (auto* text = o->GetComponent<engine::Text>()) {
+        engine::UIVisit visit;
+        visit.frame = engine::FrameOf(*o);
+        rect = InkOf(*text, visit);
+      }
+      for (const WorldBox& box : table) {
+        engine::ScreenRect piece = OnScreen(*camera, box);
+        EXPECT_FALSE(Overlap(rect, piece)) << boardName << ": " << name << " at " << Describe(rect) << " covers the table at "
+                                           << Describe(piece);
+      }
     }
   }
 }
 
-// The whole table, both goals with their pockets and the rails' corners, is in view, and the
-// table fills the view along one side.
-TEST_P(FrameLayout, TheCameraShowsTheWholeTable) {
+// The whole table of every board, both goals with their pockets and the rails' corners, is in
+// view, and the table fills the view along one side.
+TEST_P(FrameLayout, TheCameraShowsTheWholeTableOfEveryBoard) {
   ShapedGame g(GetParam());
   g.StartMatch();
   engine::Camera* camera = engine::Camera::Main(*g.app);
   ASSERT_NE(camera, nullptr);
   const ScreenShape& shape = GetParam();
-  std::vector<WorldBox> table;
-  CollectTable(*g.scene().Find("Board"), table);
-  ASSERT_FALSE(table.empty());
-  WorldBox all = table.front();
-  for (const WorldBox& b : table) all = {std::min(all.minX, b.minX), std::min(all.minY, b.minY), std::max(all.maxX, b.maxX), std::max(all.maxY, b.maxY)};
-  EXPECT_GT(all.maxY, 9.0f) << "the goal pockets are part of the table";
-  engine::ScreenRect seen = OnScreen(*camera, all);
-  engine::ScreenRect screen{0, 0, static_cast<float>(shape.width), static_cast<float>(shape.height)};
-  EXPECT_TRUE(Inside(seen, screen)) << "the table at " << Describe(seen) << " is cut by the " << shape.width << "x"
-                                    << shape.height << " screen";
-  EXPECT_GT(std::max(seen.width / screen.width, seen.height / screen.height), 0.75f) << "the table is lost in the screen";
+  GameResource* catalogue = GameResource::Instance();
+  ASSERT_NE(catalogue, nullptr);
+  ASSERT_FALSE(catalogue->boards.empty());
+  for (const std::string& name : catalogue->boards) {
+    GameLoader& loader = *Game::Instance()->gameLoader;
+    loader.GenBoard(name);
+    g.Frames(1);
+    ASSERT_TRUE(loader.board) << name;
+    std::vector<WorldBox> table;
+    CollectTable(*loader.board, table);
+    ASSERT_FALSE(table.empty()) << name;
+    WorldBox all = table.front();
+    for (const WorldBox& b : table) {
+      all = {std::min(all.minX, b.minX), std::min(all.minY, b.minY), std::max(all.maxX, b.maxX), std::max(all.maxY, b.maxY)};
+    }
+    EXPECT_GT(all.maxY, 9.0f) << name << ": the goal pockets are part of the table";
+    engine::ScreenRect seen = OnScreen(*camera, all);
+    engine::ScreenRect screen{0, 0, static_cast<float>(shape.width), static_cast<float>(shape.height)};
+    EXPECT_TRUE(Inside(seen, screen)) << name << " at " << Describe(seen) << " is cut by the " << shape.width << "x"
+                                      << shape.height << " screen";
+    EXPECT_GT(std::max(seen.width / screen.width, seen.height / screen.height), 0.75f) << name << " is lost in the screen";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, FrameLayout, ::testing::ValuesIn(kShapes),

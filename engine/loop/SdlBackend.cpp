@@ -10,6 +10,10 @@
 #include "engine/log/Log.h"
 #include "engine/log/QuietStderr.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace engine {
 
 WindowSize FitWindowToDisplay(int width, int height, int usableWidth, int usableHeight) {
@@ -65,8 +69,15 @@ bool SdlBackend::Initialize() {
     Log::Error("Could not open the window: {}", SDL_GetError());
     return false;
   }
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  {
+#if defined(__SANITIZE_ADDRESS__)
+    // The renderer's graphics libraries keep allocations past the window's end and are gone by
+    // the time the leak check runs, so it cannot tell them from ours; they are not checked.
+    __lsan::ScopedDisabler notOurs;
+#endif
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (renderer_ == nullptr) {
     Log::Error("Could not create a renderer: {}", SDL_GetError());
     return false;

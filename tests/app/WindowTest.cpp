@@ -53,7 +53,10 @@ TEST(Window, OneThatCannotOpenSaysSoAndSuggestsHeadless) {
 // On a machine without a sound card, the sound libraries' own complaints stay out of the way:
 // one line says the game plays silently.
 TEST(Window, TheSoundSystemSaysAtMostOneLineAtStart) {
-  ProgramRun run = RunProgram("SDL_VIDEODRIVER=offscreen", "--frames 30");
+  // Under the sanitizers the leak check stays off for this one: a window's display libraries
+  // keep a few allocations of their own to the end. Headless runs and the engine's own window
+  // test keep the check.
+  ProgramRun run = RunProgram("SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0:abort_on_error=1", "--frames 30");
   ASSERT_EQ(run.status, 0) << run.err;
   std::istringstream lines(run.err);
   std::vector<std::string> noise;

@@ -25,10 +25,11 @@ struct ScreenShape {
   int height;
 };
 
-// Portrait phones, a 3:4 tablet and a 16:9 desktop window.
+// Portrait phones (9:16, and a squatter 3:5), a 3:4 tablet and a 16:9 desktop window.
 const ScreenShape kShapes[] = {
     {"Phone540x960", 540, 960},
     {"Phone1080x1920", 1080, 1920},
+    {"Phone1200x2000", 1200, 2000},
     {"Tablet1536x2048", 1536, 2048},
     {"Desktop1280x720", 1280, 720},
 };
@@ -63,6 +64,15 @@ bool Overlap(const engine::ScreenRect& a, const engine::ScreenRect& b) {
 std::string Describe(const engine::ScreenRect& r) {
   return "(" + std::to_string(static_cast<int>(r.x)) + ", " + std::to_string(static_cast<int>(r.y)) + ", " +
          std::to_string(static_cast<int>(r.width)) + " x " + std::to_string(static_cast<int>(r.height)) + ")";
+}
+
+// The window (or the HUD) an object belongs to: its ancestor right under the canvas.
+const engine::GameObject* LayerOf(const engine::GameObject& o) {
+  const engine::GameObject* layer = &o;
+  while (layer->ParentObject() != nullptr && layer->ParentObject()->GetComponent<engine::Canvas>() == nullptr) {
+    layer = layer->ParentObject();
+  }
+  return layer;
 }
 
 std::string PathOf(const engine::GameObject& o) {
@@ -116,6 +126,7 @@ void ExpectOnScreen(ShapedGame& g, const ScreenShape& shape, const std::string& 
         if (text == nullptr || text->text.empty()) return;
         engine::ScreenRect ink = InkOf(*text, visit);
         for (const auto& [control, at] : controls) {
+          if (LayerOf(*control) != LayerOf(o)) continue;  // a window above hides what lies below
           bool own = false;
           for (const engine::GameObject* p = &o; p != nullptr && !own; p = p->ParentObject()) own = p == control;
           EXPECT_TRUE(own || !Overlap(ink, at)) << what << ": \"" << text->text << "\" (" << PathOf(o) << ") at " << Describe(ink)

@@ -1,13 +1,17 @@
 #include "game/match/Ball.h"
 
+#include <cmath>
+
 #include "engine/assets/Reflect.h"
 #include "engine/log/Log.h"
 #include "engine/loop/Application.h"
+#include "engine/object/Scene.h"
 #include "engine/object/Transform.h"
 #include "engine/physics/Collision2D.h"
 #include "engine/tween/TweenSystem.h"
 #include "game/core/GameManager.h"
 #include "game/feedback/SoundManager.h"
+#include "game/match/PaddleKeepOut.h"
 #include "game/match/PlayerMove.h"
 
 void Ball::Reflect(engine::Reflector& r) {
@@ -16,7 +20,11 @@ void Ball::Reflect(engine::Reflector& r) {
   r.Field("centerPosition", centerPosition);
   r.Field("p1Position", p1Position);
   r.Field("p2Position", p2Position);
+  r.Field("dragGrowth", dragGrowth);
+  r.Field("slowDrag", slowDrag);
   r.Field("stuckSeconds", stuckSeconds);
+  r.Field("restSpeed", restSpeed);
+  r.Field("restSeconds", restSeconds);
 }
 
 void Ball::Start() {
@@ -35,24 +43,32 @@ void Ball::Update() {
   if (v.Magnitude() > currentLimit) rigidbody->SetVelocity(v.Normalized() * currentLimit);
   v = rigidbody->Velocity();
   if (v.SqrMagnitude() > 5.0f) {
-    rigidbody->SetLinearDrag(rigidbody->LinearDrag() + 70.0f * time().deltaTime);
+    rigidbody->SetLinearDrag(rigidbody->LinearDrag() + dragGrowth * time().deltaTime);
   } else {
-    rigidbody->SetLinearDrag(0.0f);
+    rigidbody->SetLinearDrag(slowDrag);
   }
 }
 
 void Ball::WatchForStall() {
   engine::Vector3 here = transform().Position();
-  if (stuckSeconds <= 0.0f || IsParked(here) || GameManager::gameState != GameState::Playing ||
-      (here - stillAt_).Magnitude() > 1.0f) {
+  if (IsParked(here) || GameManager::gameState != GameState::Playing) {
     stillAt_ = here;
     stillFor_ = 0.0f;
+    restFor_ = 0.0f;
     return;
   }
-  stillFor_ += time().deltaTime;
-  if (stillFor_ >= stuckSeconds) {
+  if (stuckSeconds <= 0.0f || (here - stillAt_).Magnitude() > 1.0f) {
+    stillAt_ = here;
+    stillFor_ = 0.0f;
+  } else {
+    stillFor_ += time().deltaTime;
+  }
+  bool resting = restSeconds > 0.0f && rigidbody && rigidbody->Velocity().Magnitude() < restSpeed;
+  restFor_ = resting ? restFor_ + time().deltaTime : 0.0f;
+  if ((stuckSeconds > 0.0f && stillFor_ >= stuckSeconds) || (restSeconds > 0.0f && restFor_ >= restSeconds)) {
     engine::Log::Info("The puck was stuck; it goes to the player on whose side it stopped");
     stillFor_ = 0.0f;
+    restFor_ = 0.0f;
     PlaceAt(here.y < centerPosition.y ? p1Position : p2Position, true);
     Pop();
     stillAt_ = transform().Position();
@@ -94,7 +110,12 @@ engine::Routine Ball::DelayReset(int direction) {
 }
 
 void Ball::OnReset() {
-  PlaceAt(centerPosition, true);
+  // A trap spinning over the centre spot would start the puck inside it: player 1 serves.
+  engine::Vector3 start = centerPosition;
+  for (PaddleKeepOut* trap : scene().FindObjectsOfType<PaddleKeepOut>()) {
+    if (trap->Near(start.XY(), 0.5f * std::fabs(firstScale.x))) start = p1Position;
+  }
+  PlaceAt(start, true);
   Pop();
 }
 

@@ -35,10 +35,20 @@ class Ball : public engine::Component {
   engine::Vector3 p2Position;
   engine::Vector3 firstScale = engine::Vector3::One();
   float currentLimit = 100.0f;
+  // How fast the drag builds, per second, while the puck is faster than √5 units a second.
+  float dragGrowth = 70.0f;
+  // The drag of a slow puck (at most √5 units a second): the table's own friction, so that a
+  // puck no paddle can reach comes to rest instead of coasting for ever.
+  float slowDrag = 0.15f;
   // A puck that has stayed within a unit of one spot for this long during play (pinned against
   // a wall and jostled there, or lying where no paddle can reach) is given to the player on
   // whose side it stopped, as a referee would. 0 turns the rule off.
   float stuckSeconds = 5.0f;
+  // A puck this slow for `restSeconds` is given the same way: it may lie in the strip along the
+  // centre line that neither paddle reaches (their bounds leave the puck room to pass between
+  // them), or crawl along for ever. 0 turns this off.
+  float restSpeed = 0.5f;
+  float restSeconds = 1.5f;
 
  private:
   engine::Routine OnLateUpdate();
@@ -49,4 +59,5 @@ class Ball : public engine::Component {
 
   engine::Vector3 stillAt_;
   float stillFor_ = 0.0f;
+  float restFor_ = 0.0f;
 };

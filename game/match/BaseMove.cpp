@@ -1,11 +1,15 @@
 #include "game/match/BaseMove.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/assets/Reflect.h"
 #include "engine/loop/Application.h"
+#include "engine/object/Scene.h"
 #include "engine/object/Transform.h"
+#include "engine/physics/Collider2D.h"
 #include "game/core/GameManager.h"
+#include "game/match/PaddleKeepOut.h"
 
 void BaseMove::Reflect(engine::Reflector& r) {
   r.Field("rigidbody", rigidbody);
@@ -13,6 +17,7 @@ void BaseMove::Reflect(engine::Reflector& r) {
   r.Field("useBounds", useBounds);
   r.Field("boundsMin", boundsMin);
   r.Field("boundsMax", boundsMax);
+  r.Field("boundsCornerRadius", boundsCornerRadius);
 }
 
 void BaseMove::Start() {
@@ -21,7 +26,19 @@ void BaseMove::Start() {
 }
 
 void BaseMove::FixedUpdate() {
-  if (GameManager::gameState == GameState::Playing && CanMove()) DoMove();
+  if (GameManager::gameState != GameState::Playing) return;
+  if (CanMove()) {
+    DoMove();
+  } else {
+    KeepClear();
+  }
+}
+
+void BaseMove::KeepClear() {
+  if (!rigidbody || !useBounds) return;
+  engine::Vector2 here = transform().Position().XY();
+  engine::Vector2 clear = Bound(here);
+  if (clear != here) rigidbody->MovePosition(clear);
 }
 
 void BaseMove::DoMove() { StepToward(Target(), moveSpeed * time().fixedDeltaTime); }
@@ -34,11 +51,35 @@ void BaseMove::StepToward(engine::Vector3 target, float cap) {
   engine::Vector3 delta = target - p;
   float d = delta.Magnitude();
   engine::Vector3 next = (d == 0.0f || (cap >= 0.0f && d <= cap)) ? target : p + delta * (cap / d);
-  if (useBounds) {
-    next.x = std::clamp(next.x, boundsMin.x, boundsMax.x);
-    next.y = std::clamp(next.y, boundsMin.y, boundsMax.y);
+  rigidbody->MovePosition(Bound(next.XY()));
+}
+
+engine::Vector2 BaseMove::Bound(engine::Vector2 point) const {
+  if (!useBounds) return point;
+  point = InBox(point);
+  // Clear of the traps, then back in the box: a trap never stands so near the box's edge that
+  // the two would leave the paddle nowhere.
+  auto* shape = GetComponent<engine::CircleCollider2D>();
+  float radius = shape != nullptr ? shape->Radius() * std::max(std::fabs(transform().LossyScale().x), std::fabs(transform().LossyScale().y)) : 0.0f;
+  bool pushed = false;
+  for (PaddleKeepOut* keepOut : scene().FindObjectsOfType<PaddleKeepOut>()) {
+    engine::Vector2 out = keepOut->PushOut(point, radius);
+    pushed = pushed || out != point;
+    point = out;
   }
-  rigidbody->MovePosition(next.XY());
+  return pushed ? InBox(point) : point;
+}
+
+engine::Vector2 BaseMove::InBox(engine::Vector2 point) const {
+  point.x = std::clamp(point.x, boundsMin.x, boundsMax.x);
+  point.y = std::clamp(point.y, boundsMin.y, boundsMax.y);
+  float round = std::min({boundsCornerRadius, 0.5f * (boundsMax.x - boundsMin.x), 0.5f * (boundsMax.y - boundsMin.y)});
+  if (round <= 0.0f) return point;
+  engine::Vector2 inner{std::clamp(point.x, boundsMin.x + round, boundsMax.x - round),
+                        std::clamp(point.y, boundsMin.y + round, boundsMax.y - round)};
+  engine::Vector2 out = point - inner;
+  float d = out.Magnitude();
+  return d > round ? inner + out * (round / d) : point;
 }
 
 void BaseMove::OnReset() {

@@ -19,6 +19,8 @@ class BaseMove : public engine::Component {
   virtual bool CanMove() = 0;
   // One capped step toward Target(); the cap is moveSpeed times the fixed physics step.
   virtual void DoMove();
+  // A paddle that is not steered this step still gives way to a trap coming at it.
+  void KeepClear();
   // Home, standing still.
   virtual void OnReset();
 
@@ -30,6 +32,17 @@ class BaseMove : public engine::Component {
   bool useBounds = false;
   engine::Vector2 boundsMin{-1e6f, -1e6f};
   engine::Vector2 boundsMax{1e6f, 1e6f};
+  // The bounds' corners are rounded by this much: a square corner would bring the paddle closer
+  // to the table's corner block than the puck is wide, and a puck there would be crushed.
+  float boundsCornerRadius = 0.0f;
+
+  // `point` moved to the nearest place within the bounds and clear of the traps' keep-outs.
+  engine::Vector2 Bound(engine::Vector2 point) const;
+
+ private:
+  engine::Vector2 InBox(engine::Vector2 point) const;
+
+ public:
 
  protected:
   // The capped step from the paddle's planar position (depth 0) toward `target`, counted in three

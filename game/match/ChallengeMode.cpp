@@ -7,6 +7,7 @@
 #include "game/core/IPlayerPrefs.h"
 #include "game/core/LevelData.h"
 #include "game/core/Settings.h"
+#include "game/match/Ball.h"
 #include "game/match/Game.h"
 #include "game/match/GameLoader.h"
 #include "game/match/MatchEnding.h"
@@ -31,6 +32,8 @@ void ChallengeMode::GenLevel() {
     game->gameLoader->GenBoard(catalogue->boards[static_cast<std::size_t>(std::clamp(record->boardIndex, 0, last))]);
   }
   game->gameLoader->GenTrap(record->trapsIndex);
+  // The traps are built around the puck wherever it lay: it starts afresh, clear of them.
+  if (game->ball) game->ball->OnReset();
 }
 
 void ChallengeMode::OnReset() {

@@ -3,5 +3,10 @@
 #include "game/core/GameManager.h"
 
 void EasyBotMove::FixedUpdate() {
-  if (GameManager::gameState == GameState::Playing && CanMove()) DoMove();
+  if (GameManager::gameState != GameState::Playing) return;
+  if (CanMove()) {
+    DoMove();
+  } else {
+    KeepClear();
+  }
 }

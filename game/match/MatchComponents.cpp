@@ -22,6 +22,7 @@
 #include "game/match/TrapHole.h"
 #include "game/match/TrapMove.h"
 #include "game/match/TrapPoint.h"
+#include "game/match/PaddleKeepOut.h"
 #include "game/match/TrapRotation.h"
 #include "game/match/TwoPlayerMode.h"
 #include "game/match/iPhoneX.h"
@@ -48,6 +49,7 @@ void RegisterMatchComponents(engine::ComponentRegistry& registry) {
   registry.Register<TrapHole>();
   registry.Register<TrapMove>();
   registry.Register<TrapRotation>();
+  registry.Register<PaddleKeepOut>();
   registry.Register<OnePlayerMode>();
   registry.Register<TwoPlayerMode>();
   registry.Register<ChallengeMode>();

@@ -5,6 +5,7 @@
 
 #include "app/airhockey/AutoPilot.h"
 #include "app/airhockey/CommandNames.h"
+#include "app/airhockey/PuckWatch.h"
 #include "app/airhockey/ScenarioRunner.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Resources.h"
@@ -26,6 +27,8 @@ namespace {
 struct PlayedRun {
   std::vector<ScenarioRunner::Result> results;
   int framesOffTable = 0;
+  // The puck inside a wall, paddle or trap, or through a paddle, after any physics step.
+  PuckWatch::Counts watched;
   // Touches the autopilot ended somewhere else than where its finger last was.
   int liftsElsewhere = 0;
   int lifts = 0;
@@ -39,6 +42,7 @@ PlayedRun Play(Settings::GameMode mode, Settings::Difficulty difficulty, int mat
   engine::LoadBuildList(engine::SceneManager::Of(app), engine::Resources::Of(app), engine::ComponentRegistry::Of(app));
   engine::SceneManager::Of(app).LoadSceneNow(0);
   app.AddSystem(std::make_unique<AutoPilot>());
+  auto& watch = app.AddSystem(std::make_unique<PuckWatch>());
   ScenarioRunner::Plan plan;
   plan.mode = mode;
   plan.difficulty = difficulty;
@@ -65,7 +69,17 @@ PlayedRun Play(Settings::GameMode mode, Settings::Difficulty difficulty, int mat
     if (!Ball::IsParked(p) && (std::fabs(p.x) > 5.0f || std::fabs(p.y) > 9.6f)) ++run.framesOffTable;
   }
   run.frames = app.time().frameCount;
+  run.watched = watch.Total();
   return run;
+}
+
+void ExpectThePuckNeverInsideAnything(const PlayedRun& run) {
+  const PuckWatch::Counts& c = run.watched;
+  EXPECT_GT(c.steps, 0);
+  EXPECT_EQ(c.insideWall, 0) << "deepest " << c.deepestWall;
+  EXPECT_EQ(c.insidePaddle, 0) << "deepest " << c.deepestPaddle;
+  EXPECT_EQ(c.insideTrap, 0) << "deepest " << c.deepestTrap;
+  EXPECT_EQ(c.throughPaddle, 0);
 }
 
 // One case per bot, so CTest plays them side by side.
@@ -80,6 +94,7 @@ TEST_P(EveryDifficulty, PlaysToAWinnerWithThePuckOnTheTable) {
     EXPECT_LT(std::min(r.p1, r.p2), 7) << r.ToJson();
   }
   EXPECT_EQ(run.framesOffTable, 0);
+  ExpectThePuckNeverInsideAnything(run);
   EXPECT_GT(run.lifts, 0) << "the autopilot lets go between matches";
   EXPECT_EQ(run.liftsElsewhere, 0) << "a finger lifts where it is";
 }
@@ -94,6 +109,7 @@ TEST(Scenario, TwoPlayerMatchesEndWithAWinner) {
   ASSERT_EQ(two.results.size(), 3u);
   for (const auto& r : two.results) EXPECT_NE(r.winner, 0) << r.ToJson();
   EXPECT_EQ(two.framesOffTable, 0);
+  ExpectThePuckNeverInsideAnything(two);
   EXPECT_EQ(two.liftsElsewhere, 0);
 }
 
@@ -108,6 +124,7 @@ TEST(Scenario, TheChallengeLadderMovesOnAfterAWinAndRepeatsALoss) {
     if (r.winner == 1) ++expectedLevel;
   }
   EXPECT_EQ(ladder.framesOffTable, 0);
+  ExpectThePuckNeverInsideAnything(ladder);
 }
 
 TEST(Scenario, TheSameSeedPlaysTheSameMatches) {

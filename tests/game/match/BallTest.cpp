@@ -34,11 +34,13 @@ TEST_F(BallTest, DragBuildsWhileFastAndDropsOnceSlow) {
   ball->rigidbody->SetVelocity({2, 0});
   ball->rigidbody->SetLinearDrag(5.0f);
   ball->Update();
-  EXPECT_EQ(ball->rigidbody->LinearDrag(), 0.0f) << "speed 2 is below the threshold of the root of 5";
+  EXPECT_EQ(ball->rigidbody->LinearDrag(), ball->slowDrag) << "speed 2 is below the threshold of the root of 5";
+  EXPECT_GT(ball->slowDrag, 0.0f) << "a slow puck still slows down, so none coasts for ever";
   ball->rigidbody->SetVelocity({3, 0});
+  ball->rigidbody->SetLinearDrag(0.0f);
   ball->Update();
   ball->Update();
-  EXPECT_NEAR(ball->rigidbody->LinearDrag(), 2 * 70.0f / 60.0f, 1e-3) << "70 a second, a frame at a time";
+  EXPECT_NEAR(ball->rigidbody->LinearDrag(), 2 * ball->dragGrowth / 60.0f, 1e-3) << "a frame at a time";
 }
 
 TEST_F(BallTest, AStraightPathGetsANudgeAndAPuckAtRestNone) {
@@ -76,6 +78,8 @@ TEST(BallStall, APuckThatGetsNowhereDuringPlayGoesToThePlayerOnThatSide) {
   // Nobody comes for it: no bot, and no finger on player 1's paddle.
   engine::Destroy(m.game().p2->gameObject());
   m.Frames(1);
+  // Jostled in the corner, never at rest: the slow-puck rule stays out of it.
+  ball.restSeconds = 0.0f;
   m.PlacePuck({4.5f, 7.5f});
   m.Frames(static_cast<int>(60 * ball.stuckSeconds) - 10);
   EXPECT_GT(ball.transform().Position().x, 4.0f);
@@ -88,6 +92,39 @@ TEST(BallStall, APuckThatGetsNowhereDuringPlayGoesToThePlayerOnThatSide) {
   m.PlacePuck({4.5f, 7.5f});
   m.Frames(static_cast<int>(60 * ball.stuckSeconds) + 30);
   EXPECT_GT(ball.transform().Position().x, 4.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// A puck lying in the strip along the centre line that neither paddle reaches, or crawling
+// along slower than any paddle would leave it, is put back in play on its side long before the
+// stuck rule (five seconds within a unit of one spot) would notice it.
+TEST(BallStall, AStillOrCrawlingPuckIsPutBackInPlayOnItsSide) {
+  struct Case {
+    const char* name;
+    engine::Vector2 at;
+    engine::Vector2 velocity;
+    bool toPlayer1;
+  };
+  const Case cases[] = {
+      {"at rest on the centre line", {0.0f, 0.0f}, {0.0f, 0.0f}, false},
+      {"crawling across player 1's half", {-4.0f, -3.0f}, {0.3f, 0.2f}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gametest::MatchApp m;
+    m.Start(Settings::GameMode::OnePlayer);
+    Ball& ball = m.ball();
+    engine::Destroy(m.game().p2->gameObject());
+    m.Frames(1);
+    m.PlacePuck(c.at, c.velocity);
+    m.Frames(static_cast<int>(60 * ball.restSeconds) + 10);
+    engine::Vector3 expected = c.toPlayer1 ? ball.p1Position : ball.p2Position;
+    EXPECT_NEAR(ball.transform().Position().x, expected.x, 1e-3);
+    EXPECT_NEAR(ball.transform().Position().y, expected.y, 1e-3);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
 #include "engine/render/Camera.h"
 #include "game/match/Player2Move.h"
 #include "game/match/PlayerMove.h"
@@ -72,10 +76,80 @@ TEST_F(PaddleTest, TwoFingersInOneFrameGoToTheLaterOneAndAFingerFromAboveIsNever
 TEST_F(PaddleTest, AFingerDraggedOutOfTheBoxLeavesThePaddleOnItsEdge) {
   Push(engine::AppEventType::PointerDown, 9, {0, -5});
   m.Frames(1);
+  Push(engine::AppEventType::PointerMove, 9, {20, -4});
+  m.Frames(60);
+  EXPECT_NEAR(p1->transform().Position().x, p1->boundsMax.x, 1e-3);
+  EXPECT_NEAR(p1->transform().Position().y, -4 + p1->offset, 1e-3);
+
+  // Into the corner, the paddle stops on the rounded corner of its bounds.
   Push(engine::AppEventType::PointerMove, 9, {20, 6});
   m.Frames(60);
-  EXPECT_NEAR(p1->transform().Position().x, p1->max.x, 1e-3);
-  EXPECT_NEAR(p1->transform().Position().y, p1->max.y, 1e-3);
+  engine::Vector2 corner{p1->boundsMax.x - p1->boundsCornerRadius, p1->boundsMax.y - p1->boundsCornerRadius};
+  engine::Vector2 at = p1->transform().Position().XY();
+  EXPECT_NEAR((at - corner).Magnitude(), p1->boundsCornerRadius, 1e-3);
+  EXPECT_GT(at.x, corner.x);
+  EXPECT_GT(at.y, corner.y);
+}
+
+// How far the puck's edge is inside the classic table's walls or a paddle (negative: clear).
+float Overlap(engine::Vector2 puck, float r, std::initializer_list<const BaseMove*> paddles) {
+  auto box = [&](engine::Vector2 lo, engine::Vector2 hi) {
+    engine::Vector2 d{std::max({lo.x - puck.x, 0.0f, puck.x - hi.x}), std::max({lo.y - puck.y, 0.0f, puck.y - hi.y})};
+    return r - d.Magnitude();
+  };
+  float worst = std::max(std::fabs(puck.x) + r - 5.0f, std::fabs(puck.x) > 1.75f ? std::fabs(puck.y) + r - 8.0f : -1.0f);
+  for (float sx : {-1.0f, 1.0f}) {
+    for (float sy : {-1.0f, 1.0f}) {
+      worst = std::max(worst, box({sx > 0 ? 4.2f : -5.0f, sy > 0 ? 7.2f : -8.0f}, {sx > 0 ? 5.0f : -4.2f, sy > 0 ? 8.0f : -7.2f}));
+    }
+  }
+  for (const BaseMove* p : paddles) worst = std::max(worst, 0.75f + r - (puck - p->transform().Position().XY()).Magnitude());
+  return worst;
+}
+
+// A paddle held at the limit of its reach, toward a wall, a corner or the other paddle's reach,
+// with the puck in the gap: its bounds leave the puck room there, so it is never crushed.
+TEST_F(PaddleTest, APaddleDrivenIntoAPinnedPuckNeverCrushesIt) {
+  struct Case {
+    const char* name;
+    engine::Vector2 puck;
+    engine::Vector2 from;
+    engine::Vector2 to;
+  };
+  const Case cases[] = {
+      {"side wall", {4.5f, -4.0f}, {0.0f, -5.0f}, {20.0f, -5.0f}},
+      {"end wall", {-3.0f, -7.5f}, {-3.0f, -5.0f}, {-3.0f, -20.0f}},
+      {"corner", {-3.8f, -6.8f}, {-2.0f, -5.0f}, {-20.0f, -20.0f}},
+      {"centre line, other paddle at its reach", {0.0f, 0.0f}, {0.0f, -5.0f}, {0.0f, 20.0f}},
+  };
+  float r = 0.5f * m.ball().firstScale.x;
+  m.ball().stuckSeconds = 0.0f;
+  m.ball().restSeconds = 0.0f;
+  int64_t finger = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m.game().OnReset();
+    m.Frames(2);
+    // Player 2 stands at the near edge of its reach.
+    Push(engine::AppEventType::PointerDown, finger + 1, {0.0f, 3.0f});
+    m.Frames(1);
+    Push(engine::AppEventType::PointerMove, finger + 1, {0.0f, -20.0f});
+    Push(engine::AppEventType::PointerDown, finger, c.from);
+    m.Frames(1);
+    Push(engine::AppEventType::PointerMove, finger, c.to);
+    m.Frames(30);
+    m.PlacePuck(c.puck);
+    float worst = -1.0f;
+    for (int i = 0; i < 60; ++i) {
+      m.Frames(1);
+      worst = std::max(worst, Overlap(m.ball().transform().Position().XY(), r, {p1, p2}));
+    }
+    EXPECT_LT(worst, 0.05f);
+    Push(engine::AppEventType::PointerUp, finger, c.to);
+    Push(engine::AppEventType::PointerUp, finger + 1, {0.0f, -20.0f});
+    m.Frames(2);
+    finger += 2;
+  }
 }
 
 TEST_F(PaddleTest, AQuickTapBetweenTwoPhysicsStepsStillMovesThePaddle) {

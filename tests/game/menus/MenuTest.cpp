@@ -266,7 +266,7 @@ TEST_F(MenuTest, TheKeyboardDrivesTheSecondPaddleWhenNoFingerHoldsIt) {
   Key(SDLK_s, engine::AppEventType::KeyDown);
   m.Frames(30);
   engine::Vector2 moved = p2->rigidbody->Position();
-  EXPECT_GT(moved.x, start.x + 3.0f) << "half a second of the right arrow at 14 units a second";
+  EXPECT_GT(moved.x, start.x + 2.5f) << "half a second of the right arrow at 14 units a second, up to the rounded corner";
   EXPECT_LT(moved.y, start.y - 1.0f) << "S steers down";
   m.Frames(120);
   EXPECT_LE(p2->rigidbody->Position().x, p2->max.x + 1e-3f) << "the keys stay inside the box";

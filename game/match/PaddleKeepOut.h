@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/math/Vector2.h"
+#include "engine/object/Component.h"
+
+// Where no paddle may stand: around a trap, far enough that the puck always has room between
+// the trap and a paddle. Paddles and traps are both moved bodies, which never push each other,
+// so without this a puck between them would be crushed.
+class PaddleKeepOut : public engine::Component {
+  ENGINE_COMPONENT(PaddleKeepOut)
+
+ public:
+  void Reflect(engine::Reflector& r) override;
+
+  // `point` (a paddle's centre, of a paddle this wide) moved out of the area.
+  engine::Vector2 PushOut(engine::Vector2 point, float paddleRadius) const { return PushOutBy(point, paddleRadius + room); }
+  // Whether the trap (all it sweeps, for a spinning one) comes within `distance` of the point.
+  bool Near(engine::Vector2 point, float distance) const { return PushOutBy(point, distance) != point; }
+
+  // Between the trap and a paddle's edge: the puck's width and a margin.
+  float room = 1.0f;
+  // A spinning trap keeps paddles out of the whole circle it sweeps, not just its shape.
+  bool sweep = false;
+
+ private:
+  engine::Vector2 PushOutBy(engine::Vector2 point, float clear) const;
+};

@@ -67,7 +67,12 @@ engine::Vector2 BaseMove::Bound(engine::Vector2 point) const {
     pushed = pushed || out != point;
     point = out;
   }
-  return pushed ? InBox(point) : point;
+  if (!pushed) return point;
+  engine::Vector2 boxed = InBox(point);
+  if (boxed == point) return point;
+  // Pushed against the bounds by a trap: get out past its long side instead.
+  for (PaddleKeepOut* keepOut : scene().FindObjectsOfType<PaddleKeepOut>()) boxed = keepOut->PushOut(boxed, radius, true);
+  return InBox(boxed);
 }
 
 engine::Vector2 BaseMove::InBox(engine::Vector2 point) const {

@@ -13,7 +13,7 @@ void PaddleKeepOut::Reflect(engine::Reflector& r) {
   r.Field("sweep", sweep);
 }
 
-engine::Vector2 PaddleKeepOut::PushOutBy(engine::Vector2 point, float clear) const {
+engine::Vector2 PaddleKeepOut::PushOutBy(engine::Vector2 point, float clear, bool across) const {
   auto* box = GetComponent<engine::BoxCollider2D>();
   if (box == nullptr || !box->Enabled()) return point;
   engine::Vector3 scale = transform().LossyScale();
@@ -31,6 +31,12 @@ engine::Vector2 PaddleKeepOut::PushOutBy(engine::Vector2 point, float clear) con
   engine::Vector2 over{std::fabs(q.x) - half.x, std::fabs(q.y) - half.y};
   float sx = q.x < 0.0f ? -1.0f : 1.0f;
   float sy = q.y < 0.0f ? -1.0f : 1.0f;
+  if (over.x >= clear || over.y >= clear) return point;
+  if (across) {
+    // Past the long sides of the bar, whichever is nearer.
+    if (half.x >= half.y) return {point.x, centre.y + sy * (half.y + clear)};
+    return {centre.x + sx * (half.x + clear), point.y};
+  }
   if (over.x > 0.0f && over.y > 0.0f) {
     engine::Vector2 corner{over.x, over.y};
     float d = corner.Magnitude();
@@ -38,7 +44,6 @@ engine::Vector2 PaddleKeepOut::PushOutBy(engine::Vector2 point, float clear) con
     engine::Vector2 out = corner * (clear / d);
     return centre + engine::Vector2{sx * (half.x + out.x), sy * (half.y + out.y)};
   }
-  if (over.x >= clear || over.y >= clear) return point;
   // Out through the nearer side.
   if (clear - over.x < clear - over.y) return {centre.x + sx * (half.x + clear), point.y};
   return {point.x, centre.y + sy * (half.y + clear)};

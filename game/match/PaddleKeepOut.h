@@ -13,7 +13,11 @@ class PaddleKeepOut : public engine::Component {
   void Reflect(engine::Reflector& r) override;
 
   // `point` (a paddle's centre, of a paddle this wide) moved out of the area.
-  engine::Vector2 PushOut(engine::Vector2 point, float paddleRadius) const { return PushOutBy(point, paddleRadius + room); }
+  // `across` pushes it out across the trap's length only (up or down past a horizontal bar):
+  // for a paddle that the trap has pinned against its bounds.
+  engine::Vector2 PushOut(engine::Vector2 point, float paddleRadius, bool across = false) const {
+    return PushOutBy(point, paddleRadius + room, across);
+  }
   // Whether the trap (all it sweeps, for a spinning one) comes within `distance` of the point.
   bool Near(engine::Vector2 point, float distance) const { return PushOutBy(point, distance) != point; }
 
@@ -23,5 +27,5 @@ class PaddleKeepOut : public engine::Component {
   bool sweep = false;
 
  private:
-  engine::Vector2 PushOutBy(engine::Vector2 point, float clear) const;
+  engine::Vector2 PushOutBy(engine::Vector2 point, float clear, bool across = false) const;
 };

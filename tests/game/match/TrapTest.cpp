@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/assets/SceneLoader.h"
 #include "engine/physics/Collider2D.h"
+#include "game/match/BaseMove.h"
 #include "game/match/TrapHole.h"
 #include "game/match/TrapMove.h"
 #include "game/match/TrapRotation.h"
@@ -107,6 +111,72 @@ TEST(Traps, ASpinningBarKeepsTurningWhateverTheState) {
   m.Frames(60);
   // A second of steps at its authored speed, match or no match.
   EXPECT_NEAR(spin->rigidbody->Rotation() - before, spin->speed * 1.0f, 0.5f);
+}
+
+// Paddles and traps are both moved bodies and never push each other: whichever comes at the
+// other, the paddle gives way so that the puck always fits between them.
+TEST(Traps, APaddleGivesWayToATrapAndLeavesThePuckRoom) {
+  struct Case {
+    const char* name;
+    const char* trap;
+    engine::Vector2 trapAt;
+    engine::Vector2 paddleAt;
+  };
+  const Case cases[] = {
+      {"a slider coming at a still paddle", "traps/SliderHorizontal", {-2.0f, -3.6f}, {1.5f, -3.6f}},
+      {"a paddle beside a spinning bar", "traps/SpinningBar", {0.0f, 0.0f}, {0.0f, -1.3f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gametest::MatchApp m;
+    m.Start(Settings::GameMode::OnePlayer);
+    engine::Destroy(m.game().p2->gameObject());
+    engine::GameObject* trap = engine::Instantiate(*m.app, c.trap, nullptr);
+    ASSERT_NE(trap, nullptr);
+    trap->transform().SetPosition({c.trapAt.x, c.trapAt.y, 0});
+    BaseMove& paddle = *m.game().p1;
+    paddle.transform().SetPosition({c.paddleAt.x, c.paddleAt.y, 0});
+    paddle.rigidbody->SetPosition(c.paddleAt);
+    m.PlacePuck({0.0f, -7.0f});
+    auto* bar = trap->GetComponentInChildren<engine::BoxCollider2D>();
+    ASSERT_NE(bar, nullptr);
+    bool spinning = trap->GetComponentInChildren<TrapRotation>() != nullptr;
+    float narrowest = 100.0f;
+    for (int i = 0; i < 120; ++i) {
+      m.Frames(1);
+      engine::Vector3 scale = bar->transform().LossyScale();
+      engine::Vector2 half{0.5f * bar->Size().x * scale.x, 0.5f * bar->Size().y * scale.y};
+      engine::Vector2 q = paddle.transform().Position().XY() - bar->transform().Position().XY();
+      // To the bar itself, or to the whole circle a spinning one sweeps.
+      float gap = spinning ? q.Magnitude() - half.Magnitude()
+                           : engine::Vector2{std::max(std::fabs(q.x) - half.x, 0.0f), std::max(std::fabs(q.y) - half.y, 0.0f)}.Magnitude();
+      narrowest = std::min(narrowest, gap - 0.75f);
+    }
+    EXPECT_GE(narrowest, 2.0f * 0.45f) << "the room left between the paddle's edge and the trap";
+  }
+}
+
+// A trap's way of moving the puck must not put it inside anything.
+TEST(Traps, AHoleCoveredByAPaddleAndACentreUnderASpinningBarAreNotWhereThePuckGoes) {
+  gametest::MatchApp m;
+  m.Start(Settings::GameMode::OnePlayer);
+  engine::Destroy(m.game().p2->gameObject());
+  engine::GameObject* pair = engine::Instantiate(*m.app, "traps/TeleportPair", nullptr);
+  pair->transform().SetPosition({0, -3, 0});
+  BaseMove& paddle = *m.game().p1;
+  paddle.transform().SetPosition({3, -3, 0});
+  paddle.rigidbody->SetPosition({3, -3});
+  m.Frames(1);
+  m.PlacePuck({-4.1f, -3}, {3, 0.3f});
+  m.Frames(10);
+  EXPECT_LT(m.ball().transform().Position().x, 0.0f) << "the far hole is under the paddle: the puck stays this side";
+
+  engine::GameObject* bar = engine::Instantiate(*m.app, "traps/SpinningBar", nullptr);
+  bar->transform().SetPosition({0, 0, 0});
+  m.Frames(1);
+  m.game().OnReset();
+  m.Frames(1);
+  EXPECT_NEAR(m.ball().transform().Position().y, m.ball().p1Position.y, 1e-3) << "the serve moves off the centre spot";
 }
 
 }  // namespace

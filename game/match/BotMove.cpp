@@ -34,9 +34,9 @@ engine::Vector3 BotMove::TargetAround(float beyond) const {
   engine::Vector3 around = b;
   if (s.x < b.x) around = b + engine::Vector3{-2.0f, beyond, 0.0f};
   if (s.x > b.x) around = b + engine::Vector3{2.0f, beyond, 0.0f};
-  // A puck lying against the back wall cannot be gone round inside the paddle's bounds;
-  // pushing it from the side frees it instead of waiting beside it for ever.
-  if (useBounds && around.y > boundsMax.y) return b;
+  // Beyond the bounds' back edge the bounds hold the bot at the edge, beside the puck: it waits
+  // there rather than drive the puck into its own goal, and a puck left lying there is put back
+  // in play on its side.
   return around;
 }
 

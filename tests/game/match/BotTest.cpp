@@ -140,4 +140,22 @@ TEST(BotMotion, WithThePuckOutOfReachEachBotWaitsInItsOwnWay) {
   EXPECT_NE(insane->offset, 0.0f) << "it has drawn a wandering offset";
 }
 
+// A puck that slipped behind a bot, in front of the bot's own goal: every bot waits beside it
+// at the back of its bounds rather than drive it into its own goal.
+TEST(BotMotion, NoBotPushesAPuckBehindItIntoItsOwnGoal) {
+  for (auto difficulty : {Settings::Difficulty::Easy, Settings::Difficulty::Medium, Settings::Difficulty::Hard,
+                          Settings::Difficulty::Insane}) {
+    SCOPED_TRACE(static_cast<int>(difficulty));
+    gametest::MatchApp m;
+    m.Start(Settings::GameMode::OnePlayer, difficulty);
+    BaseMove& bot = *m.game().p2;
+    bot.transform().SetPosition({0.4f, 4.5f, 0});
+    bot.rigidbody->SetPosition({0.4f, 4.5f});
+    m.PlacePuck({0.6f, 7.1f});
+    m.Frames(90);
+    EXPECT_EQ(m.mode().P1Score(), 0) << "no own goal";
+  }
+}
+
 }  // namespace
+

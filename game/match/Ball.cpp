@@ -64,6 +64,11 @@ void Ball::WatchForStall() {
     stillFor_ += time().deltaTime;
   }
   bool resting = restSeconds > 0.0f && rigidbody && rigidbody->Velocity().Magnitude() < restSpeed;
+  // Riding along a trap, where the paddles keep away from it, no paddle can reach the puck.
+  float radius = 0.5f * std::fabs(firstScale.x);
+  for (PaddleKeepOut* trap : scene().FindObjectsOfType<PaddleKeepOut>()) {
+    resting = resting || (restSeconds > 0.0f && trap->Near(here.XY(), trap->room - radius));
+  }
   restFor_ = resting ? restFor_ + time().deltaTime : 0.0f;
   if ((stuckSeconds > 0.0f && stillFor_ >= stuckSeconds) || (restSeconds > 0.0f && restFor_ >= restSeconds)) {
     engine::Log::Info("The puck was stuck; it goes to the player on whose side it stopped");

@@ -46,7 +46,8 @@ class Ball : public engine::Component {
   float stuckSeconds = 5.0f;
   // A puck this slow for `restSeconds` is given the same way: it may lie in the strip along the
   // centre line that neither paddle reaches (their bounds leave the puck room to pass between
-  // them), or crawl along for ever. 0 turns this off.
+  // them), or crawl along for ever; the same for a puck carried along by a trap, where no paddle
+  // may go. 0 turns this off.
   float restSpeed = 0.5f;
   float restSeconds = 1.5f;
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/assets/SceneLoader.h"
+#include "game/match/TrapMove.h"
 #include "MatchTestSupport.h"
 #include "game/match/BaseMove.h"
 
@@ -107,10 +109,12 @@ TEST(BallStall, AStillOrCrawlingPuckIsPutBackInPlayOnItsSide) {
     engine::Vector2 at;
     engine::Vector2 velocity;
     bool toPlayer1;
+    bool besideATrap = false;
   };
   const Case cases[] = {
       {"at rest on the centre line", {0.0f, 0.0f}, {0.0f, 0.0f}, false},
       {"crawling across player 1's half", {-4.0f, -3.0f}, {0.3f, 0.2f}, true},
+      {"gliding along a trap, where paddles keep away", {-0.9f, 4.35f}, {0.8f, 0.02f}, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,6 +122,11 @@ TEST(BallStall, AStillOrCrawlingPuckIsPutBackInPlayOnItsSide) {
     m.Start(Settings::GameMode::OnePlayer);
     Ball& ball = m.ball();
     engine::Destroy(m.game().p2->gameObject());
+    if (c.besideATrap) {
+      engine::GameObject* bar = engine::Instantiate(*m.app, "traps/SliderHorizontal", nullptr);
+      bar->transform().SetPosition({0.0f, 3.6f, 0.0f});
+      bar->GetComponentInChildren<TrapMove>()->speed = 0.0f;
+    }
     m.Frames(1);
     m.PlacePuck(c.at, c.velocity);
     m.Frames(static_cast<int>(60 * ball.restSeconds) + 10);

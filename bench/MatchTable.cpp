@@ -40,6 +40,7 @@ struct Row {
   // The ladder only: the most losses on one level before it was won, and levels won.
   int worstRetries = 0;
   int levelsWon = 0;
+  int worstLevel = -1;
 };
 
 Row Play(Settings::GameMode mode, Settings::Difficulty difficulty, int matches, uint64_t seed, std::string name) {
@@ -70,7 +71,10 @@ Row Play(Settings::GameMode mode, Settings::Difficulty difficulty, int matches, 
       if (r.winner == 1) {
         ++row.levelsWon;
       } else {
-        row.worstRetries = std::max(row.worstRetries, ++losses[*r.level]);
+        if (++losses[*r.level] > row.worstRetries) {
+          row.worstRetries = losses[*r.level];
+          row.worstLevel = *r.level;
+        }
       }
     }
   };
@@ -82,8 +86,8 @@ Row Play(Settings::GameMode mode, Settings::Difficulty difficulty, int matches, 
 std::string Serialise(const Row& r) {
   const PuckWatch::Counts& c = r.counts;
   char line[512];
-  std::snprintf(line, sizeof line, "%d %d %d %.3f %.3f %d %d %lld %lld %lld %lld %lld %.3f %.3f %.3f %lld %lld\n", r.matches,
-                r.wins, r.unfinished, r.seconds, r.longest, r.worstRetries, r.levelsWon, static_cast<long long>(c.steps),
+  std::snprintf(line, sizeof line, "%d %d %d %.3f %.3f %d %d %d %lld %lld %lld %lld %lld %.3f %.3f %.3f %lld %lld\n", r.matches,
+                r.wins, r.unfinished, r.seconds, r.longest, r.worstRetries, r.levelsWon, r.worstLevel, static_cast<long long>(c.steps),
                 static_cast<long long>(c.insideWall), static_cast<long long>(c.insidePaddle),
                 static_cast<long long>(c.insideTrap), static_cast<long long>(c.throughPaddle), c.deepestWall,
                 c.deepestPaddle, c.deepestTrap, static_cast<long long>(c.shotsByPlayer1),
@@ -94,8 +98,8 @@ std::string Serialise(const Row& r) {
 bool Parse(const std::string& text, Row& r) {
   PuckWatch::Counts& c = r.counts;
   long long v[10];
-  int n = std::sscanf(text.c_str(), "%d %d %d %lf %lf %d %d %lld %lld %lld %lld %lld %f %f %f %lld %lld", &r.matches, &r.wins,
-                      &r.unfinished, &r.seconds, &r.longest, &r.worstRetries, &r.levelsWon, &v[0], &v[1], &v[2], &v[3],
+  int n = std::sscanf(text.c_str(), "%d %d %d %lf %lf %d %d %d %lld %lld %lld %lld %lld %f %f %f %lld %lld", &r.matches, &r.wins,
+                      &r.unfinished, &r.seconds, &r.longest, &r.worstRetries, &r.levelsWon, &r.worstLevel, &v[0], &v[1], &v[2], &v[3],
                       &v[4], &c.deepestWall, &c.deepestPaddle, &c.deepestTrap, &v[5], &v[6]);
   c.steps = v[0];
   c.insideWall = v[1];
@@ -104,7 +108,7 @@ bool Parse(const std::string& text, Row& r) {
   c.throughPaddle = v[4];
   c.shotsByPlayer1 = v[5];
   c.shotsByPlayer2 = v[6];
-  return n == 17;
+  return n == 18;
 }
 
 }  // namespace
@@ -167,7 +171,8 @@ int main(int argc, char** argv) {
     const PuckWatch::Counts& c = r.counts;
     double minutes = r.seconds / 60.0;
     std::string retries = jobs[i].mode == Settings::GameMode::Challenge
-                              ? std::to_string(r.worstRetries) + " (" + std::to_string(r.levelsWon) + " levels won)"
+                              ? std::to_string(r.worstRetries) + " (level " + std::to_string(r.worstLevel) + "; " +
+                                    std::to_string(r.levelsWon) + " levels won)"
                               : "-";
     std::printf("| %s | %d%s | %.1f%% | %.0f | %.0f | %.2f | %.2f | %s | %lld | %lld | %lld | %lld | %.2f |\n",
                 jobs[i].name.c_str(), r.matches, r.unfinished ? (" (" + std::to_string(r.unfinished) + " unfinished)").c_str() : "",

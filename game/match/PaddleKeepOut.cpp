@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/assets/Reflect.h"
+#include "engine/math/Mathf.h"
 #include "engine/object/GameObject.h"
 #include "engine/object/Transform.h"
 #include "engine/physics/Collider2D.h"
@@ -18,8 +19,21 @@ engine::Vector2 PaddleKeepOut::PushOutBy(engine::Vector2 point, float clear, boo
   if (box == nullptr || !box->Enabled()) return point;
   engine::Vector3 scale = transform().LossyScale();
   engine::Vector2 half{0.5f * box->Size().x * std::fabs(scale.x), 0.5f * box->Size().y * std::fabs(scale.y)};
-  engine::Vector2 centre = transform().Position().XY() + engine::Vector2{box->Offset().x * scale.x, box->Offset().y * scale.y};
-  engine::Vector2 q = point - centre;
+  // Worked out in the bar's own frame: a vertical slider is a horizontal bar turned a quarter.
+  float angle = (transform().EulerAngles().z + box->Angle()) * engine::Mathf::Deg2Rad;
+  float c = std::cos(angle);
+  float s = std::sin(angle);
+  auto toWorld = [&](engine::Vector2 v) { return engine::Vector2{c * v.x - s * v.y, s * v.x + c * v.y}; };
+  engine::Vector2 centre = transform().Position().XY() + toWorld({box->Offset().x * scale.x, box->Offset().y * scale.y});
+  engine::Vector2 world = point - centre;
+  engine::Vector2 q{c * world.x + s * world.y, -s * world.x + c * world.y};
+  engine::Vector2 local = PushOutLocal(q, half, clear, across);
+  return local == q ? point : centre + toWorld(local);
+}
+
+engine::Vector2 PaddleKeepOut::PushOutLocal(engine::Vector2 q, engine::Vector2 half, float clear, bool across) const {
+  engine::Vector2 centre{};
+  engine::Vector2 point = q;
   if (sweep) {
     float reach = half.Magnitude() + clear;
     float d = q.Magnitude();

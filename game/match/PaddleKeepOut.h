@@ -28,4 +28,6 @@ class PaddleKeepOut : public engine::Component {
 
  private:
   engine::Vector2 PushOutBy(engine::Vector2 point, float clear, bool across = false) const;
+  // The same about a bar lying along x at the origin, `half` its half size.
+  engine::Vector2 PushOutLocal(engine::Vector2 q, engine::Vector2 half, float clear, bool across) const;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/assets/SceneLoader.h"
+#include "engine/math/Mathf.h"
 #include "engine/physics/Collider2D.h"
 #include "game/match/BaseMove.h"
 #include "game/match/TrapHole.h"
@@ -125,6 +126,7 @@ TEST(Traps, APaddleGivesWayToATrapAndLeavesThePuckRoom) {
   const Case cases[] = {
       {"a slider coming at a still paddle", "traps/SliderHorizontal", {-2.0f, -3.6f}, {1.5f, -3.6f}},
       {"a paddle beside a spinning bar", "traps/SpinningBar", {0.0f, 0.0f}, {0.0f, -1.3f}},
+      {"a vertical slider coming at a still paddle", "traps/SliderVertical", {0.0f, -5.0f}, {3.0f, -2.0f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -146,7 +148,9 @@ TEST(Traps, APaddleGivesWayToATrapAndLeavesThePuckRoom) {
       m.Frames(1);
       engine::Vector3 scale = bar->transform().LossyScale();
       engine::Vector2 half{0.5f * bar->Size().x * scale.x, 0.5f * bar->Size().y * scale.y};
-      engine::Vector2 q = paddle.transform().Position().XY() - bar->transform().Position().XY();
+      engine::Vector2 w = paddle.transform().Position().XY() - bar->transform().Position().XY();
+      float a = bar->transform().EulerAngles().z * engine::Mathf::Deg2Rad;
+      engine::Vector2 q{std::cos(a) * w.x + std::sin(a) * w.y, -std::sin(a) * w.x + std::cos(a) * w.y};
       // To the bar itself, or to the whole circle a spinning one sweeps.
       float gap = spinning ? q.Magnitude() - half.Magnitude()
                            : engine::Vector2{std::max(std::fabs(q.x) - half.x, 0.0f), std::max(std::fabs(q.y) - half.y, 0.0f)}.Magnitude();

@@ -120,13 +120,15 @@ void PuckWatch::OnFixedStep(engine::Application& /*app*/) {
 
   ++match_.steps;
   bool wall = false, paddle = false, trap = false;
+  bool nearSomething = false;
   for (engine::Collider2D* c : ball.gameObject().scene().FindObjectsOfType<engine::Collider2D>()) {
     if (c->IsTrigger() || !c->HasShape() || !c->Enabled() || &c->gameObject() == &ball.gameObject()) continue;
     auto d = DistanceTo(*c, puck);
     if (!d) continue;
     float depth = r - *d;
-    if (depth <= kTolerance) continue;
     int layer = c->gameObject().Layer();
+    if (layer != kPaddleLayer && *d < r + 0.2f) nearSomething = true;
+    if (depth <= kTolerance) continue;
     if (layer == kPaddleLayer) {
       paddle = true;
       match_.deepestPaddle = std::max(match_.deepestPaddle, depth);
@@ -150,7 +152,9 @@ void PuckWatch::OnFixedStep(engine::Application& /*app*/) {
     engine::Vector2 at = mover->transform().Position().XY();
     auto [it, fresh] = paddles_.try_emplace(mover, Paddle{at, false});
     Paddle& seen = it->second;
-    if (continuous && !fresh) {
+    // A bounce off a wall or trap during the step bends the puck's path, so the straight line
+    // between the two steps says nothing there.
+    if (continuous && !fresh && !nearSomething && !nearBefore_) {
       // Seen from the paddle, the puck went from one side of it to the other between the steps.
       engine::Vector2 a = puck_ - seen.position;
       engine::Vector2 b = puck - at;
@@ -176,6 +180,7 @@ void PuckWatch::OnFixedStep(engine::Application& /*app*/) {
     seen.position = at;
   }
 
+  nearBefore_ = nearSomething;
   havePuck_ = true;
   puck_ = puck;
   velocity_ = velocity;

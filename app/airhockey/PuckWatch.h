@@ -47,6 +47,7 @@ class PuckWatch : public engine::FrameSystem {
   Counts total_;
   Counts match_;
   bool havePuck_ = false;
+  bool nearBefore_ = false;
   engine::Vector2 puck_;
   engine::Vector2 velocity_;
   std::map<const void*, Paddle> paddles_;

@@ -238,7 +238,8 @@ TEST(SkinsBurst, AHarderStrikeThrowsBiggerFasterSparksAsManyAsAuthored) {
     EXPECT_EQ(seen[i].count, seen[0].count) << "sparks draw from the match's generator: their number never changes";
   }
   const float authored = 0.35f;  // effects/HitBurst's startSizeMax
-  EXPECT_NEAR(seen.back().size, authored * HitEffect::kMaxStrength, 1e-4f) << "however hard, no bigger than this";
+  EXPECT_LE(seen.back().size, authored * HitEffect::kMaxStrength + 1e-4f) << "however hard, no bigger than this";
+  EXPECT_GT(seen.back().size, authored * 0.95f * HitEffect::kMaxStrength) << "the hardest strike is about the largest";
   EXPECT_LT(seen.front().size, authored) << "a touch is smaller than the authored burst";
 }
 

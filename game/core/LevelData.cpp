@@ -30,6 +30,9 @@ double LevelData::ToHop(int k, int n) {
 }
 
 std::optional<LevelData> LevelData::Generate(int32_t level, const GameResource& catalogue, engine::Random& random) {
+  // A stored level below 0 (a hand-edited or damaged store) plays as the first one: the bands
+  // index the trap lists by the level.
+  level = std::max(level, 0);
   // Indices into the catalogue's trap list, by the places each trap may take.
   std::vector<int32_t> edge, middle;
   for (std::size_t i = 0; i < catalogue.traps.size(); ++i) {

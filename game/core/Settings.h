@@ -34,6 +34,7 @@ class Settings {
   static int32_t Coin();
   // Announces the new balance with EventKey::OnCoinChanged.
   static void SetCoin(int32_t value);
+  // A payout: held at the largest balance the store keeps, and never below 0.
   static void AddCoin(int32_t value);
   // No check: the balance may go negative.
   static void SpendCoin(int32_t value);
@@ -46,6 +47,8 @@ class Settings {
   static void SetCurrentLevel(int32_t value);
   static int32_t LevelMax();
   static void SetLevelMax(int32_t value);
+  // The level a win moves on to; the ladder's top rung is the largest level the store holds.
+  static int32_t LevelAfter(int32_t level);
 
   static std::optional<::LevelData> LevelData();
   static void SetLevelData(::LevelData data);

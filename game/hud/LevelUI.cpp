@@ -1,5 +1,6 @@
 #include "game/hud/LevelUI.h"
 
+#include <cstdint>
 #include <string>
 
 #include "engine/assets/Reflect.h"
@@ -23,6 +24,6 @@ void LevelUI::OnChanged() {
   if (!levelText) return;
   // Levels count from 0 in the store and from 1 on screen.
   levelText->text = Settings::gameMode == Settings::GameMode::Challenge
-                        ? "LEVEL " + std::to_string(Settings::CurrentLevel() + 1)
+                        ? "LEVEL " + std::to_string(int64_t{Settings::CurrentLevel()} + 1)
                         : std::string();
 }

@@ -46,7 +46,7 @@ void ChallengeMode::P1Win() {
   SubGame::P1Win();
   int32_t level = Settings::CurrentLevel();
   Analytics::LevelFinsh("win", level, Settings::gameMode);
-  Settings::SetCurrentLevel(level + 1);
+  Settings::SetCurrentLevel(Settings::LevelAfter(level));
   if (auto next = LevelData::Generate()) Settings::SetLevelData(*next);
   IPlayerPrefs::Save();  // the level won and the next board, in one commit
   StartRoutine(DelayWin());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 #include "engine/math/Random.h"
@@ -79,6 +80,17 @@ TEST(LevelGenerator, TheBoardPoolGrowsEveryFiveLevels) {
   }
   EXPECT_EQ(at10, (std::set<int32_t>{0, 1}));
   EXPECT_EQ(late, (std::set<int32_t>{0, 1, 2}));
+}
+
+TEST(LevelGenerator, ALevelBelowZeroPlaysAsTheFirst) {
+  GameResource r = Catalogue({{P::Top}, {P::Mid}, {P::Bottom}}, 3);
+  for (int32_t level : {-1, -2, -5, -11, std::numeric_limits<int32_t>::min()}) {
+    engine::Random first(3), stored(3);
+    std::optional<LevelData> expected = LevelData::Generate(0, r, first);
+    std::optional<LevelData> got = LevelData::Generate(level, r, stored);
+    ASSERT_TRUE(got.has_value()) << level;
+    EXPECT_EQ(*got, *expected) << level;
+  }
 }
 
 TEST(LevelGenerator, CombinationsAndMissingTrapKinds) {

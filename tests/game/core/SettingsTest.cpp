@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+
 #include "engine/log/Log.h"
 #include "game/core/IPlayerPrefs.h"
 #include "game/core/Settings.h"
@@ -52,6 +55,44 @@ TEST_F(SettingsTest, CoinChangesAnnounceTheNewBalanceOnce) {
   Settings::SpendCoin(10);  // unguarded: may go below zero
   EXPECT_EQ(Settings::Coin(), -7);
   EXPECT_EQ(EventDispatcher::IntOf(events.entries.back().data), -7);
+}
+
+TEST_F(SettingsTest, BalancesAreHeldAtTheEndsOfWhatTheStoreKeeps) {
+  constexpr int32_t kTop = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kBottom = std::numeric_limits<int32_t>::min();
+  enum class Op { Add, Spend, Spent };
+  struct Case {
+    int32_t balance;
+    Op op;
+    int32_t value;
+    int32_t after;
+  };
+  const Case cases[] = {
+      {kTop - 1, Op::Add, 3, kTop},          // a win's payout to a rich player
+      {kTop, Op::Add, kTop, kTop},
+      {-5, Op::Add, 3, 0},                   // a payout never leaves a debt
+      {10, Op::Add, -20, 0},
+      {kBottom + 1, Op::Spend, 5, kBottom},  // unguarded spending may go negative, not wrap
+      {kTop, Op::Spent, -10, kTop},          // a refund through a purchase
+      {7, Op::Add, 3, 10},
+  };
+  for (const Case& c : cases) {
+    IPlayerPrefs::SetInt("COIN", c.balance);
+    events.entries.clear();
+    if (c.op == Op::Add) Settings::AddCoin(c.value);
+    if (c.op == Op::Spend) Settings::SpendCoin(c.value);
+    if (c.op == Op::Spent) Settings::SpentCoin(c.value);
+    EXPECT_EQ(Settings::Coin(), c.after) << c.balance << " with " << c.value;
+    ASSERT_EQ(events.Count(EventKey::OnCoinChanged), 1);
+    EXPECT_EQ(EventDispatcher::IntOf(events.entries[0].data), c.after);
+  }
+}
+
+TEST_F(SettingsTest, TheLevelAfterTheTopRungIsTheTopRung) {
+  constexpr int32_t kTop = std::numeric_limits<int32_t>::max();
+  for (auto [level, next] : {std::pair{0, 1}, std::pair{kTop - 1, kTop}, std::pair{kTop, kTop}}) {
+    EXPECT_EQ(Settings::LevelAfter(level), next) << level;
+  }
 }
 
 TEST_F(SettingsTest, TheCurrentLevelRaisesButNeverLowersTheHighest) {

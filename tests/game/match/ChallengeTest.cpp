@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "game/core/LevelData.h"
 #include "game/match/GameLoader.h"
 #include "game/match/TrapPoint.h"
@@ -70,6 +72,19 @@ TEST(Challenge, AWinMovesTheLadderOnInOrderAndALossKeepsTheLevel) {
   m.game().OnReset();
   m.Frames(1);
   EXPECT_EQ(OnTheField(m).traps, (std::vector<std::string>{"-", "-", "SpinningBar"}));
+}
+
+TEST(Challenge, AWinOnTheTopRungStaysOnIt) {
+  constexpr int32_t kTop = std::numeric_limits<int32_t>::max();
+  gametest::MatchApp m;
+  Settings::SetCurrentLevel(kTop);
+  m.Start(Settings::GameMode::Challenge);
+  m.mode().p1Score = 6;
+  m.mode().AddScoreP1();
+  EXPECT_EQ(Settings::CurrentLevel(), kTop);
+  EXPECT_EQ(Settings::LevelMax(), kTop);
+  EXPECT_TRUE(Settings::LevelData().has_value()) << "the next record is still made";
+  m.Frames(30);
 }
 
 TEST(Challenge, ARecordBeyondTheCatalogueIsClampedToItsLastBoardAndTrap) {

@@ -188,6 +188,10 @@ void Rigidbody2D::SyncBeforeStep() {
   Vector2 position = t.Position().XY();
   float angle = WorldAngle(t);
   if (position != syncedPosition_ || angle != syncedAngle_) {
+    // A Transform put somewhere after a move was asked for overrules the move, as SetPosition
+    // does; one put there before it is where the move starts from.
+    if (movePosition_ && position != moveAskedAt_) movePosition_.reset();
+    if (moveRotation_ && angle != rotationAskedAt_) moveRotation_.reset();
     body_->SetTransform(ToB2(position), angle * Mathf::Deg2Rad);
     if (body_->GetType() != b2_staticBody) body_->SetAwake(true);
     RecordPose();
@@ -332,6 +336,8 @@ Vector2 Rigidbody2D::Position() const {
 }
 
 void Rigidbody2D::SetPosition(Vector2 position) {
+  // A teleport is the last word: a move asked for before it would carry the body away again.
+  movePosition_.reset();
   if (body_ == nullptr) {
     WritePose(transform(), position, 0.0f, false);
     return;
@@ -348,6 +354,7 @@ float Rigidbody2D::Rotation() const {
 }
 
 void Rigidbody2D::SetRotation(float degrees) {
+  moveRotation_.reset();
   Vector2 position = Position();
   if (body_ == nullptr) {
     WritePose(transform(), position, degrees, true);
@@ -384,9 +391,15 @@ void Rigidbody2D::AddImpulse(Vector2 impulse, Vector2 worldPoint) {
   if (Pushable(body_)) body_->ApplyLinearImpulse(ToB2(impulse), ToB2(worldPoint), true);
 }
 
-void Rigidbody2D::MovePosition(Vector2 position) { movePosition_ = position; }
+void Rigidbody2D::MovePosition(Vector2 position) {
+  movePosition_ = position;
+  moveAskedAt_ = transform().Position().XY();
+}
 
-void Rigidbody2D::MoveRotation(float degrees) { moveRotation_ = degrees; }
+void Rigidbody2D::MoveRotation(float degrees) {
+  moveRotation_ = degrees;
+  rotationAskedAt_ = WorldAngle(transform());
+}
 
 bool Rigidbody2D::IsSleeping() const { return body_ != nullptr && !body_->IsAwake(); }
 

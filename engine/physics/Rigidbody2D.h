@@ -92,7 +92,8 @@ class Rigidbody2D final : public Component {
   // Reach `position` by the end of the next step, moving through it so that what is in the way
   // is pushed. For one step the body gets the velocity that does that; afterwards a kinematic
   // body stands still again unless moved again, and a dynamic body gets back the velocity it
-  // had. A static body is simply teleported before the step. The last call before a step wins.
+  // had. A static body is simply teleported before the step. The last call before a step wins;
+  // a teleport after it (SetPosition, or moving the Transform) cancels it.
   void MovePosition(Vector2 position);
   // The same for the angle, turning the shorter way round; Rotation() then reads an angle
   // equal to `degrees` give or take whole turns.
@@ -169,6 +170,9 @@ class Rigidbody2D final : public Component {
   float initialAngularVelocity_ = 0.0f;
   std::optional<Vector2> movePosition_;
   std::optional<float> moveRotation_;
+  // The Transform's pose when the pending moves were asked for, to tell a later teleport.
+  Vector2 moveAskedAt_;
+  float rotationAskedAt_ = 0.0f;
   // The body's pose as last written to or read from the Transform.
   Vector2 bodyPosition_;
   float bodyAngle_ = 0.0f;  // radians

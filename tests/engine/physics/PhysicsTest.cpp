@@ -283,6 +283,49 @@ TEST(RigidbodyTest, MovePositionLastsOneStep) {
   EXPECT_NEAR(kinematic.rb->Rotation(), 370.0f, 1e-3f);
 }
 
+// A paddle reset between asking for a move and the step: the reset must stick.
+struct TeleportCase {
+  const char* name;
+  std::function<void(Rigidbody2D&)> ask;       // the move asked for first
+  std::function<void(Rigidbody2D&)> teleport;  // then the teleport, before the step
+  Vector2 position;
+  float degrees;
+};
+
+class RigidbodyTeleportTest : public ::testing::TestWithParam<TeleportCase> {};
+
+TEST_P(RigidbodyTeleportTest, ATeleportCancelsTheMoveAskedForBeforeIt) {
+  for (RigidbodyType2D type : {RigidbodyType2D::Kinematic, RigidbodyType2D::Dynamic}) {
+    Table t;
+    Disc paddle = t.AddDisc("Paddle", {0, 0}, 0.5f, type);
+    paddle.rb->SetGravityScale(0.0f);
+    t.Frames(1);
+    GetParam().ask(*paddle.rb);
+    GetParam().teleport(*paddle.rb);
+    t.Frames(3);
+    EXPECT_NEAR(paddle.rb->Position().x, GetParam().position.x, 1e-4f);
+    EXPECT_NEAR(paddle.rb->Position().y, GetParam().position.y, 1e-4f);
+    EXPECT_NEAR(paddle.rb->Rotation(), GetParam().degrees, 1e-3f);
+    EXPECT_EQ(paddle.rb->Velocity(), Vector2::Zero());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rigidbody, RigidbodyTeleportTest,
+    ::testing::Values(
+        TeleportCase{"SetPosition", [](Rigidbody2D& rb) { rb.MovePosition({3, 3}); },
+                     [](Rigidbody2D& rb) { rb.SetPosition({0, -4}); }, {0, -4}, 0.0f},
+        TeleportCase{"TransformMoved", [](Rigidbody2D& rb) { rb.MovePosition({3, 3}); },
+                     [](Rigidbody2D& rb) { rb.transform().SetPosition({0, -4, 0}); }, {0, -4}, 0.0f},
+        TeleportCase{"SetRotation", [](Rigidbody2D& rb) { rb.MoveRotation(90.0f); },
+                     [](Rigidbody2D& rb) { rb.SetRotation(30.0f); }, {0, 0}, 30.0f},
+        TeleportCase{"TransformTurned", [](Rigidbody2D& rb) { rb.MoveRotation(90.0f); },
+                     [](Rigidbody2D& rb) { rb.transform().SetLocalEulerAngles({0, 0, 30}); }, {0, 0}, 30.0f},
+        // Put there first and then moved: the move starts from the new place and is kept.
+        TeleportCase{"MoveAfterTheTeleport", [](Rigidbody2D& rb) { rb.transform().SetPosition({0, -4, 0}); },
+                     [](Rigidbody2D& rb) { rb.MovePosition({1, -4}); }, {1, -4}, 0.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- Bodies, mass and authored fields ----------------------------------------------------------
 
 struct MassCase {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 
 #include "engine/render/Camera.h"
@@ -10,6 +11,20 @@
 #include "MatchTestSupport.h"
 
 namespace {
+
+// Runs its task once, from inside a physics step, after the paddles have asked for their moves.
+class InStep final : public engine::Component {
+  ENGINE_COMPONENT(InStep)
+
+ public:
+  void FixedUpdate() override {
+    if (auto run = std::move(task)) {
+      task = nullptr;
+      run();
+    }
+  }
+  std::function<void()> task;
+};
 
 // Fingers in world coordinates, turned into screen touches through the real camera.
 class PaddleTest : public ::testing::Test {
@@ -71,6 +86,23 @@ TEST_F(PaddleTest, TwoFingersInOneFrameGoToTheLaterOneAndAFingerFromAboveIsNever
   engine::Vector3 before = p1->transform().Position();
   m.Frames(10);
   EXPECT_EQ(p1->transform().Position(), before) << "no finger claimed: the paddle stays";
+}
+
+TEST_F(PaddleTest, AReplayDuringADragPutsThePaddleHome) {
+  Push(engine::AppEventType::PointerDown, 6, {0, -5});
+  m.Frames(1);
+  Push(engine::AppEventType::PointerMove, 6, {2, -2});
+  m.Frames(20);
+  ASSERT_GT((p1->transform().Position() - p1->firstPos).Magnitude(), 1.0f) << "the drag took the paddle away";
+  Push(engine::AppEventType::PointerMove, 6, {-2, -3});
+  m.Frames(1);  // the paddle now heads somewhere else, one step at a time
+
+  auto& replay = m.scene().CreateObject("Replay").AddComponent<InStep>();
+  replay.task = [&] { m.game().OnReset(); };
+  m.Frames(1);
+  EXPECT_EQ(replay.task, nullptr) << "the replay ran inside the step";
+  EXPECT_EQ(p1->transform().Position().XY(), p1->firstPos.XY()) << "the move asked for before the replay is dropped";
+  EXPECT_EQ(p1->rigidbody->Position(), p1->firstPos.XY());
 }
 
 TEST_F(PaddleTest, AFingerDraggedOutOfTheBoxLeavesThePaddleOnItsEdge) {

@@ -46,6 +46,8 @@ void Game::Start() {
 }
 
 void Game::StartGame() {
+  // Every match asks again: the banner may have failed to load at start-up or been closed.
+  AdsCenter::ShowBanner("top");
   if (subGameHost) engine::Destroy(*subGameHost);
   engine::GameObject& host = scene().CreateObject("SubGame");
   subGameHost = host;

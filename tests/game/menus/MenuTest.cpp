@@ -3,6 +3,7 @@
 #include <SDL_keycode.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,39 @@ TEST_F(MenuTest, ATwoPlayerFinishReadsEachPlayersResultAndPlaysAgain) {
   EXPECT_EQ(Top(), nullptr);
   EXPECT_EQ(m.mode().P1Score(), 0);
   EXPECT_EQ(GameManager::gameState, GameState::Playing);
+}
+
+// Home is the same way out from every screen that has one: a fresh game scene, the menu on it.
+TEST_F(MenuTest, HomeFromThePauseAndTheFinishScreensReloadsTheGameScene) {
+  struct Case {
+    const char* name;
+    std::function<void()> reach;  // leaves the screen with the Home button on top
+    const char* home;
+  };
+  const Case cases[] = {
+      {"pause", [&] { PressKey(SDLK_ESCAPE); }, "PausePopup/Panel/Home"},
+      {"two-player finish",
+       [&] {
+         for (int i = 0; i < 7; ++i) m.mode().AddScoreP2();
+         m.Frames(2);
+       },
+       "FinishPopup/Home"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(TapAt("MenuPopup/TwoPlayer"));
+    engine::Ref<Game> before(m.game());
+    c.reach();
+    ASSERT_TRUE(TapAt(c.home));
+    m.Frames(2);
+    EXPECT_EQ(GameManager::gameState, GameState::None) << "as from the win and lose screens";
+    EXPECT_FALSE(before) << "the match's scene is gone";
+    ASSERT_NE(Game::Instance(), nullptr);
+    EXPECT_EQ(Game::Instance()->SubGame(), nullptr) << "no match in the new scene";
+    EXPECT_EQ(m.app->TimeScale(), 1.0f);
+    EXPECT_EQ(TopName(), "MenuPopup");
+    EXPECT_EQ(StackUI::Instance()->GetFrames().size(), 1u);
+  }
 }
 
 TEST_F(MenuTest, TheSettingsSwitchesFlipTheirOwnChannelAndAreRememberedWhenReopened) {

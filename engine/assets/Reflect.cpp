@@ -1,7 +1,10 @@
 #include "engine/assets/Reflect.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
+#include "engine/assets/JsonText.h"
 #include "engine/log/Log.h"
 #include "engine/object/Scene.h"
 
@@ -58,25 +61,31 @@ int Reflector::Finish() {
     if (std::find(used_.begin(), used_.end(), key) != used_.end()) continue;
     Log::Warning("{}: {} has no field '{}'; ignored", document_, owner_, prefix_ + key);
     ++problems_;
+    ++unknown_;
   }
   return problems_;
 }
 
-std::string Reflector::Describe(const nlohmann::json& j) const {
-  // Replace, not throw: a string built in code may not be valid UTF-8.
-  std::string text = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  constexpr std::size_t kLongest = 48;
-  if (text.size() > kLongest) text = text.substr(0, kLongest) + "...";
-  return text;
-}
+std::string Reflector::Describe(const nlohmann::json& j) const { return DescribeJson(j); }
 
 bool Reflector::Fail(std::string_view expected, const nlohmann::json& got) {
   reason_ = "expected " + std::string(expected) + ", got " + Describe(got);
   return false;
 }
 
+bool Reflector::Refuse(std::string_view expected, const nlohmann::json& got) {
+  Fail(expected, got);
+  refused_ = true;
+  return false;
+}
+
 void Reflector::WarnField(const std::string& field) {
-  Log::Warning("{}: {}.{}: {}; keeping the default", document_, owner_, field, reason_);
+  if (refused_) {
+    Log::Error("{}: {}.{}: {}; refused, keeping the default", document_, owner_, field, reason_);
+  } else {
+    Log::Warning("{}: {}.{}: {}; keeping the default", document_, owner_, field, reason_);
+  }
+  refused_ = false;
   ++problems_;
 }
 
@@ -84,11 +93,19 @@ namespace {
 bool AllNumbers(const nlohmann::json& j) {
   return std::all_of(j.begin(), j.end(), [](const nlohmann::json& e) { return e.is_number(); });
 }
+// Every item stays finite once narrowed to a float.
+bool AllFloats(const nlohmann::json& j) {
+  return std::all_of(j.begin(), j.end(), [](const nlohmann::json& e) {
+    double v = e.get<double>();
+    return std::isfinite(v) && std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max());
+  });
+}
 float At(const nlohmann::json& j, std::size_t i) { return static_cast<float>(j[i].get<double>()); }
 }  // namespace
 
 bool Reflector::DecodeVector2(const nlohmann::json& j, Vector2& out) {
   if (!j.is_array() || j.size() != 2 || !AllNumbers(j)) return Fail("[x, y]", j);
+  if (!AllFloats(j)) return Refuse("[x, y] of finite numbers", j);
   out = {At(j, 0), At(j, 1)};
   return true;
 }
@@ -96,6 +113,7 @@ bool Reflector::DecodeVector2(const nlohmann::json& j, Vector2& out) {
 bool Reflector::DecodeVector3(const nlohmann::json& j, Vector3& out) {
   // A 2D game mostly authors [x, y]; depth is the exception.
   if (!j.is_array() || (j.size() != 2 && j.size() != 3) || !AllNumbers(j)) return Fail("[x, y, z]", j);
+  if (!AllFloats(j)) return Refuse("[x, y, z] of finite numbers", j);
   out = {At(j, 0), At(j, 1), j.size() == 3 ? At(j, 2) : 0.0f};
   return true;
 }
@@ -103,7 +121,7 @@ bool Reflector::DecodeVector3(const nlohmann::json& j, Vector3& out) {
 bool Reflector::DecodeColor(const nlohmann::json& j, Color& out) {
   if (j.is_string()) {
     if (Color::FromHex(j.get_ref<const std::string&>().c_str(), out)) return true;
-  } else if (j.is_array() && (j.size() == 3 || j.size() == 4) && AllNumbers(j)) {
+  } else if (j.is_array() && (j.size() == 3 || j.size() == 4) && AllNumbers(j) && AllFloats(j)) {
     out = {At(j, 0), At(j, 1), At(j, 2), j.size() == 4 ? At(j, 3) : 1.0f};
     return true;
   }
@@ -136,7 +154,7 @@ int ReadComponent(Component& component, const nlohmann::json& data, std::string_
         component.SetEnabled(it->get<bool>());
       } else {
         Log::Warning("{}: {}.enabled: expected true or false, got {}; keeping the default", document,
-                     component.TypeName(), it->dump());
+                     component.TypeName(), DescribeJson(*it));
         ++problems;
       }
     }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -89,6 +91,10 @@ class Reflector {
 
   template <class T>
   void Field(std::string_view name, T& value);
+  // A field whose value must also pass `valid`. A value that does not is an error naming the
+  // document and the field, and the field keeps what it had; `rule` says what was expected.
+  template <class T, class Valid>
+  void Field(std::string_view name, T& value, Valid valid, std::string_view rule);
   void Handler(std::string_view name, std::function<void()> handler);
   // Handlers that take the new value of a toggle or an input field. A name belongs to one
   // handler whatever it takes; looking it up with the wrong kind finds nothing.
@@ -99,6 +105,9 @@ class Reflector {
   void Skip(std::string_view member) { used_.emplace_back(member); }
   // Read mode: warns about every member no Field claimed. Returns the problems found in all.
   int Finish();
+  // Read mode, after Finish: how many of those problems were members no Field claimed (nested
+  // structs included); the rest are values that were refused.
+  int UnknownMembers() const { return unknown_; }
 
   // Handler mode: what Handler() kept.
   std::function<void()> TakeHandler() { return std::move(found_); }
@@ -112,6 +121,8 @@ class Reflector {
   nlohmann::ordered_json Encode(T& value);
 
   bool Fail(std::string_view expected, const nlohmann::json& got);
+  // As Fail, for a value that would harm whoever uses it (not finite, out of range): an error.
+  bool Refuse(std::string_view expected, const nlohmann::json& got);
   void WarnField(const std::string& field);
   std::string Describe(const nlohmann::json& j) const;
 
@@ -132,7 +143,9 @@ class Reflector {
   std::vector<PendingRef>* refs_ = nullptr;
   std::vector<std::string> used_;
   std::string reason_;
+  bool refused_ = false;  // the last failure is an error, not a warning
   int problems_ = 0;
+  int unknown_ = 0;
   // Write mode.
   nlohmann::ordered_json* out_ = nullptr;
   // Handler mode.
@@ -229,6 +242,24 @@ void Reflector::Field(std::string_view name, T& value) {
   }
 }
 
+template <class T, class Valid>
+void Reflector::Field(std::string_view name, T& value, Valid valid, std::string_view rule) {
+  if (mode_ != Mode::Read) {
+    Field(name, value);
+    return;
+  }
+  auto it = source_->find(std::string(name));
+  if (it == source_->end()) return;
+  T candidate = value;
+  Field(name, candidate);  // a wrongly typed value is warned about there and leaves it as it was
+  if (valid(std::as_const(candidate))) {
+    value = std::move(candidate);
+    return;
+  }
+  Refuse(rule, *it);
+  WarnField(prefix_ + std::string(name));
+}
+
 template <class T>
 bool Reflector::Decode(const nlohmann::json& j, T& out, const std::string& field) {
   using reflect_detail::kIsVector;
@@ -250,7 +281,12 @@ bool Reflector::Decode(const nlohmann::json& j, T& out, const std::string& field
     }
   } else if constexpr (std::is_floating_point_v<T>) {
     if (!j.is_number()) return Fail("a number", j);
-    out = static_cast<T>(j.get<double>());
+    // A number beyond the field's range would arrive as infinity, which physics cannot take.
+    double v = j.get<double>();
+    if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<T>::max())) {
+      return Refuse("a finite number", j);
+    }
+    out = static_cast<T>(v);
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (!j.is_string()) return Fail("a string", j);
     out = j.get<std::string>();
@@ -321,6 +357,7 @@ bool Reflector::Decode(const nlohmann::json& j, T& out, const std::string& field
     nested.prefix_ = field + ".";
     out.Reflect(nested);
     problems_ += nested.Finish();
+    unknown_ += nested.unknown_;
   } else {
     static_assert(reflect_detail::kUnsupported<T>, "this field type cannot be reflected");
   }

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/JsonText.h"
 #include "engine/log/Log.h"
 #include "engine/loop/Application.h"
 
@@ -99,13 +100,13 @@ std::shared_ptr<const nlohmann::json> Resources::LoadJson(std::string_view name)
   }
   std::ostringstream text;
   text << in.rdbuf();
-  std::shared_ptr<const nlohmann::json> document;
-  try {
-    document = std::make_shared<const nlohmann::json>(nlohmann::json::parse(text.str()));
-  } catch (const nlohmann::json::parse_error& e) {
-    Log::Error("Resources: '{}' is not valid JSON: {}", file->string(), e.what());
+  std::string why;
+  std::optional<nlohmann::json> parsed = ParseJson(text.str(), why);
+  if (!parsed) {
+    Log::Error("Resources: '{}' {}", file->string(), why);
     return nullptr;
   }
+  auto document = std::make_shared<const nlohmann::json>(std::move(*parsed));
   std::lock_guard lock(mutex_);
   // Another thread may have loaded it meanwhile; everyone shares the first copy.
   return cache_.try_emplace(std::string(name), std::move(document)).first->second;

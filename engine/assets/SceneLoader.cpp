@@ -1,6 +1,7 @@
 #include "engine/assets/SceneLoader.h"
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/JsonText.h"
 #include "engine/assets/Reflect.h"
 #include "engine/assets/Resources.h"
 #include "engine/log/Log.h"
@@ -143,6 +144,11 @@ GameObject* InstantiateFromJson(const ComponentRegistry& registry, const nlohman
     Log::Error("{}: a template is one object, got a {}; nothing instantiated", documentName, document.type_name());
     return nullptr;
   }
+  // Objects are built by recursion; a document made in code has not been through the parser's limit.
+  if (NestsDeeperThan(document)) {
+    Log::Error("{}: nested deeper than {} levels; nothing instantiated", documentName, kMaxJsonDepth);
+    return nullptr;
+  }
   // A parent decides the scene, and hooks must be held back in that scene.
   Scene& home = parent != nullptr ? parent->gameObject().scene() : scene;
   GameObject* root = nullptr;
@@ -164,6 +170,10 @@ bool BuildSceneFromJson(const ComponentRegistry& registry, const nlohmann::json&
                         std::string_view documentName) {
   if (!document.is_object()) {
     Log::Error("{}: a scene is an object with \"objects\", got a {}", documentName, document.type_name());
+    return false;
+  }
+  if (NestsDeeperThan(document)) {
+    Log::Error("{}: nested deeper than {} levels; nothing built", documentName, kMaxJsonDepth);
     return false;
   }
   std::vector<PendingRef> none;  // a scene header holds no references
@@ -230,7 +240,7 @@ std::vector<std::string> ReadBuildList(Resources& resources) {
   for (const nlohmann::json& entry : *scenes) {
     // A skipped entry would shift every later build index, so one bad entry spoils the list.
     if (!entry.is_string() || entry.get_ref<const std::string&>().empty()) {
-      Log::Error("settings.json: \"scenes\" entry {} is not a scene name: {}", names.size(), entry.dump());
+      Log::Error("settings.json: \"scenes\" entry {} is not a scene name: {}", names.size(), DescribeJson(entry));
       return {};
     }
     names.push_back(entry.get<std::string>());

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/JsonText.h"
 #include "engine/assets/Reflect.h"
 #include "engine/log/Log.h"
 
@@ -42,8 +43,9 @@ class IPlayerPrefs {
   static void Set(const std::string& key, T& data) {
     SetString(key, ToJson(data));
   }
-  // No record when the key is absent or empty. Text that is not this record (bad JSON, wrong
-  // member types) is warned about, naming the key, and reads as no record.
+  // No record when the key is absent or empty. Text that is not this record (bad JSON, nested
+  // too deep, wrong member types) is warned about, naming the key, and reads as no record; a
+  // member the record does not know (a save from another version) is warned about and skipped.
   template <class T>
   static std::optional<T> Get(const std::string& key) {
     if (!HasKey(key)) return std::nullopt;
@@ -58,14 +60,18 @@ class IPlayerPrefs {
   }
   template <class T>
   static std::optional<T> FromJson(const std::string& text, const std::string& where) {
-    nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
-      engine::Log::Warning("The record in {} is not valid JSON; reading it as no record", where);
+    std::string why;
+    std::optional<nlohmann::json> parsed = engine::ParseJson(text, why);
+    if (!parsed || !parsed->is_object()) {
+      engine::Log::Warning("The record in {} {}; reading it as no record", where,
+                           parsed ? "is not a JSON object" : why);
       return std::nullopt;
     }
     T record{};
     std::vector<engine::PendingRef> refs;
-    if (engine::ReadFields(record, parsed, "record", where, refs) > 0) {
+    engine::Reflector reader(*parsed, "record", where, refs);
+    record.Reflect(reader);
+    if (reader.Finish() > reader.UnknownMembers()) {
       engine::Log::Warning("The record in {} does not match its type; reading it as no record", where);
       return std::nullopt;
     }

@@ -230,6 +230,20 @@ TEST_F(InstantiateTest, UnknownComponentTypeStillBuildsTheObject) {
   EXPECT_NE(root->transform().Find("Wing"), nullptr);
 }
 
+TEST_F(InstantiateTest, ADocumentNestedTooDeepBuildsNothing) {
+  // Made in code, so it never met the parser's limit: a chain of children 50000 objects deep.
+  json doc = json::object({{"name", "Leaf"}});
+  for (int i = 0; i < 50000; ++i) {
+    json parent = json::object({{"name", "Link"}, {"children", json::array()}});
+    parent["children"].push_back(std::move(doc));
+    doc = std::move(parent);
+  }
+  LogCapture capture;
+  EXPECT_EQ(InstantiateFromJson(registry, doc, nullptr, scene(), "chain.json"), nullptr);
+  EXPECT_EQ(capture.Count(LogLevel::Error, "chain.json: nested deeper than 64 levels"), 1);
+  EXPECT_EQ(scene().Find("Link"), nullptr);
+}
+
 TEST_F(InstantiateTest, MalformedPartsAreReportedAndTheRestBuilt) {
   struct Case {
     const char* document;

@@ -235,6 +235,45 @@ TEST_F(ReflectRead, WrongTypeIsWarnedAndKeepsTheDefault) {
   }
 }
 
+// Numbers JSON can hold but a float cannot: they would reach physics as infinity.
+TEST_F(ReflectRead, NumbersBeyondAFloatAreRefusedWithAnErrorNamingDocumentAndField) {
+  struct Case {
+    const char* field;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"speed", "1e39"},
+      {"speed", "-3.5e38"},
+      {"size", "[1, 1e300]"},
+      {"spot", "[0, 0, -1e39]"},
+  };
+  const ordered_json defaults = WriteFields(Fresh());
+  for (const Case& c : cases) {
+    std::string text = std::string("{\"") + c.field + "\": " + c.value + "}";
+    SCOPED_TRACE(text);
+    Settings& s = Fresh();
+    LogCapture capture;
+    EXPECT_EQ(Read(s, text), 1);
+    EXPECT_EQ(capture.Count(LogLevel::Error), 1);
+    EXPECT_EQ(capture.Count(LogLevel::Error, std::string("settings.json: Settings.") + c.field), 1);
+    EXPECT_EQ(WriteFields(s), defaults);
+  }
+  Settings& s = Fresh();
+  EXPECT_EQ(Read(s, R"({"speed": 3.4e38})"), 0) << "the largest floats still read";
+}
+
+TEST_F(ReflectRead, AValueNestedTooDeepToPrintIsStillDescribed) {
+  const int depth = 100000;
+  json deep = json::parse(std::string(depth, '[') + std::string(depth, ']'));
+  json data = json::object();
+  data["score"] = std::move(deep);
+  Settings& s = Fresh();
+  LogCapture capture;
+  std::vector<PendingRef> refs;
+  EXPECT_EQ(ReadFields(s, data, "Settings", "save.json", refs), 1);
+  EXPECT_EQ(capture.Count(LogLevel::Warning, "Settings.score: expected an integer, got a deeply nested array"), 1);
+}
+
 TEST_F(ReflectRead, EnumWarningListsTheKnownNames) {
   Settings& s = Fresh();
   LogCapture capture;

@@ -93,6 +93,25 @@ TEST(ResourcesTest, MalformedJsonNamesTheFileAndTheProblem) {
   EXPECT_EQ(capture.Count(LogLevel::Error, "parse error"), 1);
 }
 
+TEST(ResourcesTest, ADocumentNestedTooDeepIsRefusedNamingTheFile) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string texts[] = {deep, R"({"name": "Deep", "position": )" + deep + "}"};
+  for (const std::string& text : texts) {
+    ScratchFolder folder;
+    folder.Write("Deep.json", text);
+    Resources resources(folder.path());
+    LogCapture capture;
+    EXPECT_EQ(resources.LoadJson("Deep"), nullptr);
+    EXPECT_EQ(capture.Count(LogLevel::Error), 1);
+    EXPECT_EQ(capture.Count(LogLevel::Error, "Deep.json' nests deeper than 64 levels"), 1);
+  }
+  // As deep as allowed still loads.
+  ScratchFolder folder;
+  folder.Write("Deep.json", std::string(64, '[') + std::string(64, ']'));
+  Resources resources(folder.path());
+  EXPECT_NE(resources.LoadJson("Deep"), nullptr);
+}
+
 TEST(ResourcesTest, NamesThatLeaveTheFolderAreRefused) {
   // Rooted one level down, so each name would reach a file that really exists.
   Resources resources(DataRoot() / "templates");

@@ -153,6 +153,28 @@ TEST_F(SettingsTest, TextThatIsNotTheRecordReadsAsNoneWithAWarningNamingTheKey) 
   }
 }
 
+TEST_F(SettingsTest, ARecordNestedTooDeepReadsAsNoneWithAWarningNamingTheKey) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  for (const std::string& text : {deep, R"({"boardIndex":)" + deep + "}", R"({"boardIndex":1,"trapsIndex":)" + deep + "}"}) {
+    engine::LogCapture capture;
+    IPlayerPrefs::SetString("LEVEL_DATA", text);
+    EXPECT_FALSE(Settings::LevelData().has_value());
+    EXPECT_EQ(capture.Count(engine::LogLevel::Warning, "store key 'LEVEL_DATA' nests deeper than 64 levels"), 1);
+  }
+}
+
+// A save written by a later version of the game keeps what this one knows.
+TEST_F(SettingsTest, AMemberTheRecordDoesNotKnowIsSkippedAndTheRestKept) {
+  engine::LogCapture capture;
+  IPlayerPrefs::SetString("LEVEL_DATA", R"({"boardIndex":2,"stars":3,"trapsIndex":[0,3,5]})");
+  EXPECT_EQ(Settings::LevelData(), (LevelData{2, {0, 3, 5}}));
+  EXPECT_EQ(capture.Count(engine::LogLevel::Warning, "LEVEL_DATA"), 1);
+  EXPECT_EQ(capture.Count(engine::LogLevel::Warning, "'stars'"), 1);
+  // A member it knows with the wrong type still spoils the record, unknown ones or not.
+  IPlayerPrefs::SetString("LEVEL_DATA", R"({"boardIndex":"two","stars":3})");
+  EXPECT_FALSE(Settings::LevelData().has_value());
+}
+
 struct PlayerInfo {
   std::string name;
   int32_t wins = 0;

@@ -204,6 +204,11 @@ void Collider2D::Build() {
   auto bodyForShapes = [&]() -> b2Body* {
     if (target == nullptr) {
       const Transform& t = transform();
+      if (!Finite(t.Position().XY()) || !std::isfinite(WorldAngle(t))) {
+        Log::Error("{} on '{}': its position is not a finite number; it has no shape", TypeName(),
+                   gameObject().Name());
+        return nullptr;
+      }
       b2BodyDef bodyDef;
       bodyDef.type = b2_staticBody;
       bodyDef.position = ToB2(t.Position().XY());
@@ -224,13 +229,19 @@ void Collider2D::Build() {
     points.reserve(shape.points.size());
     for (Vector2 p : shape.points) points.push_back(place.Apply(p));
     if (!std::all_of(points.begin(), points.end(), Finite)) {
-      fail("a point is not a finite number");
+      Log::Error("{} on '{}': a point (scaled and placed) is not a finite number; it has no shape", TypeName(),
+                 gameObject().Name());
       continue;
     }
     switch (shape.kind) {
       case LocalShape::Kind::Circle: {
         float radius = shape.radius * place.radiusScale;
-        if (!(radius > 0.0f) || !std::isfinite(radius)) {
+        if (!std::isfinite(radius)) {
+          Log::Error("{} on '{}': its radius (scaled) is not a finite number; it has no shape", TypeName(),
+                     gameObject().Name());
+          continue;
+        }
+        if (!(radius > 0.0f)) {
           fail("its radius (scaled) is not positive");
           continue;
         }
@@ -238,7 +249,7 @@ void Collider2D::Build() {
         circle.m_p = ToB2(points[0]);
         circle.m_radius = radius;
         def.shape = &circle;
-        fixtures_.push_back(bodyForShapes()->CreateFixture(&def));
+        if (b2Body* on = bodyForShapes()) fixtures_.push_back(on->CreateFixture(&def));
         break;
       }
       case LocalShape::Kind::Polygon: {
@@ -260,7 +271,7 @@ void Collider2D::Build() {
         b2PolygonShape polygon;
         polygon.Set(vertices.data(), static_cast<int32>(vertices.size()));
         def.shape = &polygon;
-        fixtures_.push_back(bodyForShapes()->CreateFixture(&def));
+        if (b2Body* on = bodyForShapes()) fixtures_.push_back(on->CreateFixture(&def));
         break;
       }
       case LocalShape::Kind::Segment: {
@@ -268,7 +279,7 @@ void Collider2D::Build() {
         b2EdgeShape edge;
         edge.SetTwoSided(ToB2(points[0]), ToB2(points[1]));
         def.shape = &edge;
-        fixtures_.push_back(bodyForShapes()->CreateFixture(&def));
+        if (b2Body* on = bodyForShapes()) fixtures_.push_back(on->CreateFixture(&def));
         break;
       }
     }
@@ -343,7 +354,8 @@ void Collider2D::SyncBeforeStep() {
     const Transform& t = transform();
     Vector2 position = t.Position().XY();
     float angle = WorldAngle(t);
-    if (position != syncedPosition_ || angle != syncedAngle_) {
+    // A pose Box2D cannot take leaves the shape where it was.
+    if ((position != syncedPosition_ || angle != syncedAngle_) && Finite(position) && std::isfinite(angle)) {
       ownBody_->SetTransform(ToB2(position), angle * Mathf::Deg2Rad);
       syncedPosition_ = position;
       syncedAngle_ = angle;

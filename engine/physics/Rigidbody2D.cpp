@@ -19,6 +19,19 @@ namespace {
 // Box2D divides by the mass; a zero or negative one from data would poison the step.
 constexpr float kMinMass = 1e-4f;
 
+bool NonNegative(float v) { return std::isfinite(v) && v >= 0.0f; }
+bool FiniteValue(float v) { return std::isfinite(v); }
+bool FinitePose(Vector2 p, float degrees) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(degrees); }
+
+// Box2D asserts on a negative or non-finite damping and divides by a non-finite mass: such a
+// value is refused and the body keeps what it had.
+bool Accept(float value, bool (*valid)(float), const GameObject& object, const char* field) {
+  if (valid(value)) return true;
+  Log::Error("Rigidbody2D on '{}': {} {} refused; it must be {}", object.Name(), field, value,
+             valid == NonNegative ? "a finite number of at least 0" : "a finite number");
+  return false;
+}
+
 void KeepMassPositive(float& mass, const GameObject& object) {
   if (mass >= kMinMass) return;
   Log::Warning("Rigidbody2D on '{}': mass {} is not positive; using {}", object.Name(), mass, kMinMass);
@@ -35,8 +48,8 @@ Rigidbody2D::~Rigidbody2D() {
 void Rigidbody2D::Reflect(Reflector& r) {
   r.Field("bodyType", authored_.bodyType);
   r.Field("mass", authored_.mass);
-  r.Field("linearDrag", authored_.linearDrag);
-  r.Field("angularDrag", authored_.angularDrag);
+  r.Field("linearDrag", authored_.linearDrag, NonNegative, "a number of at least 0");
+  r.Field("angularDrag", authored_.angularDrag, NonNegative, "a number of at least 0");
   r.Field("gravityScale", authored_.gravityScale);
   r.Field("bullet", authored_.bullet);
   r.Field("freezeRotation", authored_.freezeRotation);
@@ -79,9 +92,10 @@ PhysicsWorld& Rigidbody2D::World() {
 
 void Rigidbody2D::EnsureBody() {
   if (body_ != nullptr) return;
-  PhysicsWorld& world = World();
-  KeepMassPositive(authored_.mass, gameObject());
+  PhysicsWorld& world = World();  // registered first, so the steps try again once the pose is good
   const Transform& t = transform();
+  if (!AcceptPose(t.Position().XY(), WorldAngle(t))) return;
+  KeepMassPositive(authored_.mass, gameObject());
   b2BodyDef def;
   def.type = ToB2(authored_.bodyType);
   def.position = ToB2(t.Position().XY());
@@ -175,11 +189,26 @@ void Rigidbody2D::ForgetStepMotion() {
   stepFromAngle_ = body_->GetAngle();
 }
 
+bool Rigidbody2D::AcceptPose(Vector2 position, float degrees, bool everyTime) {
+  if (FinitePose(position, degrees)) {
+    if (!everyTime) poseRefused_ = false;
+    return true;
+  }
+  // A call is told every time; a Transform left bad only once, not every step it stays so.
+  if (everyTime || !poseRefused_) {
+    Log::Error("Rigidbody2D on '{}': position ({}, {}) at {} degrees is not finite; the body stays where it was",
+               gameObject().Name(), position.x, position.y, degrees);
+  }
+  if (!everyTime) poseRefused_ = true;
+  return false;
+}
+
 void Rigidbody2D::SyncBeforeStep() {
   bool live = ShouldSimulate();
   if (body_ == nullptr) {
     if (!live || !Component::IsAwake()) return;
     EnsureBody();
+    if (body_ == nullptr) return;
   }
   if (body_->IsEnabled() != live) body_->SetEnabled(live);
   if (!live) return;
@@ -187,7 +216,7 @@ void Rigidbody2D::SyncBeforeStep() {
   const Transform& t = transform();
   Vector2 position = t.Position().XY();
   float angle = WorldAngle(t);
-  if (position != syncedPosition_ || angle != syncedAngle_) {
+  if ((position != syncedPosition_ || angle != syncedAngle_) && AcceptPose(position, angle)) {
     // A Transform put somewhere after a move was asked for overrules the move, as SetPosition
     // does; one put there before it is where the move starts from.
     if (movePosition_ && position != moveAskedAt_) movePosition_.reset();
@@ -272,11 +301,13 @@ void Rigidbody2D::SetBodyType(RigidbodyType2D type) {
 }
 
 void Rigidbody2D::SetMass(float mass) {
+  if (!Accept(mass, FiniteValue, gameObject(), "mass")) return;
   authored_.mass = mass;
   ApplySettings();
 }
 
 void Rigidbody2D::SetLinearDrag(float drag) {
+  if (!Accept(drag, NonNegative, gameObject(), "linear drag")) return;
   // The puck sets this every frame: only the one value changes, the mass is left alone.
   authored_.linearDrag = drag;
   applied_.linearDrag = drag;
@@ -284,12 +315,14 @@ void Rigidbody2D::SetLinearDrag(float drag) {
 }
 
 void Rigidbody2D::SetAngularDrag(float drag) {
+  if (!Accept(drag, NonNegative, gameObject(), "angular drag")) return;
   authored_.angularDrag = drag;
   applied_.angularDrag = drag;
   if (body_ != nullptr) body_->SetAngularDamping(drag);
 }
 
 void Rigidbody2D::SetGravityScale(float scale) {
+  if (!Accept(scale, FiniteValue, gameObject(), "gravity scale")) return;
   authored_.gravityScale = scale;
   applied_.gravityScale = scale;
   if (body_ != nullptr) body_->SetGravityScale(scale);
@@ -336,6 +369,7 @@ Vector2 Rigidbody2D::Position() const {
 }
 
 void Rigidbody2D::SetPosition(Vector2 position) {
+  if (!AcceptPose(position, 0.0f, true)) return;
   // A teleport is the last word: a move asked for before it would carry the body away again.
   movePosition_.reset();
   if (body_ == nullptr) {
@@ -354,6 +388,7 @@ float Rigidbody2D::Rotation() const {
 }
 
 void Rigidbody2D::SetRotation(float degrees) {
+  if (!AcceptPose(Vector2::Zero(), degrees, true)) return;
   moveRotation_.reset();
   Vector2 position = Position();
   if (body_ == nullptr) {
@@ -392,11 +427,13 @@ void Rigidbody2D::AddImpulse(Vector2 impulse, Vector2 worldPoint) {
 }
 
 void Rigidbody2D::MovePosition(Vector2 position) {
+  if (!AcceptPose(position, 0.0f, true)) return;
   movePosition_ = position;
   moveAskedAt_ = transform().Position().XY();
 }
 
 void Rigidbody2D::MoveRotation(float degrees) {
+  if (!AcceptPose(Vector2::Zero(), degrees, true)) return;
   moveRotation_ = degrees;
   rotationAskedAt_ = WorldAngle(transform());
 }

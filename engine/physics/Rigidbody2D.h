@@ -51,6 +51,8 @@ class Rigidbody2D final : public Component {
 
   RigidbodyType2D BodyType() const { return authored_.bodyType; }
   void SetBodyType(RigidbodyType2D type);
+  // Values Box2D cannot take (a negative or non-finite drag, a non-finite mass, gravity scale
+  // or pose) are refused with an error and the body keeps what it had.
   // The body's total mass; the densities of its solid colliders are set so they add up to it
   // (triggers weigh nothing). Only dynamic bodies have mass.
   float Mass() const { return authored_.mass; }
@@ -141,6 +143,9 @@ class Rigidbody2D final : public Component {
   };
 
   bool ShouldSimulate() const;
+  // False, with an error, for a pose Box2D cannot take: for a call (`everyTime`) each time, for
+  // the Transform once until it is good again.
+  bool AcceptPose(Vector2 position, float degrees, bool everyTime = false);
   PhysicsWorld& World();
   void EnsureBody();
   void DestroyBody();
@@ -173,6 +178,7 @@ class Rigidbody2D final : public Component {
   // The Transform's pose when the pending moves were asked for, to tell a later teleport.
   Vector2 moveAskedAt_;
   float rotationAskedAt_ = 0.0f;
+  bool poseRefused_ = false;
   // The body's pose as last written to or read from the Transform.
   Vector2 bodyPosition_;
   float bodyAngle_ = 0.0f;  // radians

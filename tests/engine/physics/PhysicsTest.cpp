@@ -473,6 +473,100 @@ TEST(RigidbodyTest, ATableBuiltFromDataPlays) {
   EXPECT_LE(std::fabs(p.y), 5.0f);
 }
 
+// Values Box2D would assert on, from data and from code. Nothing aborts; each is one error.
+struct BadValueCase {
+  const char* name;
+  const char* puck;     // members of the Puck object, its Rigidbody2D and its CircleCollider2D
+  const char* names[2];  // what the one error names
+};
+
+class BadPhysicsValueTest : public ::testing::TestWithParam<BadValueCase> {};
+
+TEST_P(BadPhysicsValueTest, IsRefusedWithAnErrorNamingWhereItCameFrom) {
+  Table t;
+  ComponentRegistry registry;
+  RegisterEngineComponents(registry);
+  std::string text = std::string(R"({"name": "Board", "children": [{"name": "Puck", )") + GetParam().puck + "}]}";
+  LogCapture capture;
+  GameObject* board = InstantiateFromJson(registry, json::parse(text), nullptr, t.scene(), "boards/Bad.json");
+  ASSERT_NE(board, nullptr);
+  auto* puck = t.scene().Find("Board/Puck")->GetComponent<Rigidbody2D>();
+  ASSERT_NE(puck, nullptr);
+  puck->SetVelocity({1.0f, 0.0f});
+  t.Frames(10);
+  EXPECT_EQ(capture.Count(LogLevel::Error), 1);
+  for (const char* name : GetParam().names) EXPECT_EQ(capture.Count(LogLevel::Error, name), 1) << name;
+  EXPECT_GE(puck->LinearDrag(), 0.0f);
+  EXPECT_GE(puck->AngularDrag(), 0.0f);
+  EXPECT_TRUE(std::isfinite(puck->Position().x));
+}
+
+#define PUCK_PARTS(object, body, circle)                                                   \
+  object R"("components": [{"type": "Rigidbody2D", "gravityScale": 0)" body R"(}, )" \
+         R"({"type": "CircleCollider2D")" circle "}]"
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, BadPhysicsValueTest,
+    ::testing::Values(
+        BadValueCase{"NegativeDrag", PUCK_PARTS("", R"(, "linearDrag": -1)", ""),
+                     {"boards/Bad.json: Rigidbody2D.linearDrag", "at least 0"}},
+        BadValueCase{"NegativeAngularDrag", PUCK_PARTS("", R"(, "angularDrag": -0.5)", ""),
+                     {"boards/Bad.json: Rigidbody2D.angularDrag", "at least 0"}},
+        BadValueCase{"MassBeyondAFloat", PUCK_PARTS("", R"(, "mass": 1e39)", ""),
+                     {"boards/Bad.json: Rigidbody2D.mass", "finite"}},
+        BadValueCase{"PositionBeyondAFloat", PUCK_PARTS(R"("position": [1e39, 0], )", "", ""),
+                     {"boards/Bad.json: object 'Board/Puck'.position", "finite"}},
+        BadValueCase{"ScaleBeyondAFloat", PUCK_PARTS(R"("scale": [4e38, 4e38], )", "", ""),
+                     {"boards/Bad.json: object 'Board/Puck'.scale", "finite"}},
+        BadValueCase{"RadiusBeyondAFloat", PUCK_PARTS("", "", R"(, "radius": 1e40)"),
+                     {"boards/Bad.json: CircleCollider2D.radius", "finite"}},
+        // Each finite, but the scaled radius is not: the shape is refused by physics.
+        BadValueCase{"ScaledRadiusOverflows", PUCK_PARTS(R"("scale": [1e30, 1e30], )", "", R"(, "radius": 1e30)"),
+                     {"CircleCollider2D on 'Puck'", "radius (scaled) is not a finite number"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+#undef PUCK_PARTS
+
+TEST(RigidbodyTest, SettersRefuseWhatBox2DCannotTake) {
+  Table t;
+  Disc disc = t.AddDisc("Disc", {1, 2}, 0.5f);
+  t.Frames(1);
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::function<void(Rigidbody2D&)> set;
+  };
+  const Case cases[] = {
+      {"linear drag", [](Rigidbody2D& rb) { rb.SetLinearDrag(-1.0f); }},
+      {"linear drag", [&](Rigidbody2D& rb) { rb.SetLinearDrag(nan); }},
+      {"angular drag", [&](Rigidbody2D& rb) { rb.SetAngularDrag(inf); }},
+      {"mass", [&](Rigidbody2D& rb) { rb.SetMass(nan); }},
+      {"gravity scale", [&](Rigidbody2D& rb) { rb.SetGravityScale(-inf); }},
+      {"position", [&](Rigidbody2D& rb) { rb.SetPosition({inf, 0.0f}); }},
+      {"position", [&](Rigidbody2D& rb) { rb.MovePosition({0.0f, nan}); }},
+      {"position", [&](Rigidbody2D& rb) { rb.transform().SetPosition({nan, 0.0f, 0.0f}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const float drag = disc.rb->LinearDrag(), angular = disc.rb->AngularDrag(), mass = disc.rb->Mass(),
+                gravity = disc.rb->GravityScale();
+    LogCapture capture;
+    c.set(*disc.rb);
+    t.Frames(2);
+    EXPECT_EQ(capture.Count(LogLevel::Error), 1);
+    EXPECT_EQ(capture.Count(LogLevel::Error, std::string("'Disc': ") + c.name), 1);
+    EXPECT_EQ(disc.rb->LinearDrag(), drag);
+    EXPECT_EQ(disc.rb->AngularDrag(), angular);
+    EXPECT_EQ(disc.rb->Mass(), mass);
+    EXPECT_EQ(disc.rb->GravityScale(), gravity);
+    EXPECT_TRUE(std::isfinite(disc.rb->Position().x) && std::isfinite(disc.rb->Position().y));
+    disc.object->transform().SetPosition({1.0f, 2.0f, 0.0f});  // a good pose again
+    disc.rb->SetVelocity(Vector2::Zero());
+    t.Frames(1);
+  }
+}
+
 // --- Transforms -------------------------------------------------------------------------------
 
 TEST(RigidbodyTest, MovingTheTransformTeleportsTheBody) {

@@ -81,14 +81,28 @@ void ScenarioRunner::EndMatch(engine::Application& app, bool finished) {
   }
 }
 
+void ScenarioRunner::GiveUp(engine::Application& app) {
+  failed_ = true;
+  phase_ = Phase::Finished;
+  app.Quit();
+}
+
 void ScenarioRunner::OnFrameEnd(engine::Application& app) {
   switch (phase_) {
     case Phase::Starting:
       // The scene's own start-up (the menu) has run once the first frame is over.
-      if (app.time().frameCount >= 1 && Game::Instance() != nullptr) BeginMatch(app, true);
+      if (app.time().frameCount >= 1 && Game::Instance() != nullptr) {
+        BeginMatch(app, true);
+      } else if (app.time().frameCount >= 2) {
+        engine::Log::Error("The game scene has no match controller; there is nothing to play");
+        GiveUp(app);
+      }
       break;
     case Phase::Playing:
-      if (GameManager::gameState != GameState::Playing) {
+      if (Game* game = Game::Instance(); game == nullptr || game->SubGame() == nullptr) {
+        // The match could not be built; the game has said what it lacks and gone to the menu.
+        GiveUp(app);
+      } else if (GameManager::gameState != GameState::Playing) {
         EndMatch(app, true);
       } else if (app.time().time - startTime_ > plan_.maxMatchSeconds) {
         GameManager::gameState = GameState::None;

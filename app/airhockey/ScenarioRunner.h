@@ -41,6 +41,8 @@ class ScenarioRunner : public engine::FrameSystem {
   void OnFrameEnd(engine::Application& app) override;
 
   int MatchesDone() const { return done_; }
+  // The run stopped because no match could be played (a broken catalogue or scene).
+  bool Failed() const { return failed_; }
   // Called for every finished match (the report line goes to standard output besides).
   std::function<void(const Result&)> onResult;
 
@@ -48,10 +50,12 @@ class ScenarioRunner : public engine::FrameSystem {
   enum class Phase { Starting, Playing, Between, Finished };
   void BeginMatch(engine::Application& app, bool first);
   void EndMatch(engine::Application& app, bool finished);
+  void GiveUp(engine::Application& app);
 
   Plan plan_;
   Phase phase_ = Phase::Starting;
   int done_ = 0;
+  bool failed_ = false;
   int64_t startFrame_ = 0;
   double startTime_ = 0.0;
   double resumeAt_ = 0.0;

@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
     std::fputs((trace->Line() + "\n").c_str(), stdout);
     std::fflush(stdout);
   }
+  if (runner != nullptr && runner->Failed()) return 1;
   if (auto* shot = app.GetSystem<engine::Screenshot>(); shot != nullptr && !shot->Succeeded()) {
     std::fprintf(stderr, "airhockey: %s\n", shot->Error().c_str());
     return 1;

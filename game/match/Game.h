@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "engine/object/Ref.h"
 #include "game/core/GameSession.h"
 #include "game/core/Manager.h"
@@ -26,6 +28,8 @@ class Game : public Manager {
   ::SubGame* SubGame() const { return subGame.Get(); }
 
   // A new match in the mode the menus chose: a fresh mode object, its board, the second paddle.
+  // When the catalogue cannot give the match its pieces, one error says what is missing and the
+  // game goes back to the menu instead of running a match with nothing to play.
   void StartGame() override;
   // Replaces the second paddle by the one for the current mode, difficulty and level.
   void GenBot();
@@ -43,5 +47,11 @@ class Game : public Manager {
 
  private:
   void ResetPieces();
+  // What a match in the current mode cannot be built without; empty when everything is there.
+  std::string MissingPiece();
+  // Clears what was built and, once the controller has finished starting the match, stops it
+  // and shows the menu again.
+  void Abandon();
+  engine::Routine BackToMenu();
   static inline SessionRef<Game> instance;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 
 #include "app/airhockey/AutoPilot.h"
@@ -10,6 +11,7 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/SceneLoader.h"
+#include "engine/log/Log.h"
 #include "engine/loop/Application.h"
 #include "engine/loop/HeadlessBackend.h"
 #include "engine/object/SceneManager.h"
@@ -19,6 +21,7 @@
 #include "game/core/GameResource.h"
 #include "game/match/Ball.h"
 #include "game/match/Game.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -144,6 +147,32 @@ TEST(Scenario, TheSameSeedPlaysTheSameMatches) {
   ASSERT_FALSE(a.results.empty());
   EXPECT_NE(a.results[0].ToJson().find(R"("mode":"one-player","difficulty":"hard","level":null,"p1":)"),
             std::string::npos);
+}
+
+// `airhockey --headless --mode ...` on assets whose catalogue is gone: the run ends at once,
+// failed, with one error and no match reported.
+TEST(Scenario, ABrokenCatalogueEndsTheRunInsteadOfPlayingForever) {
+  enginetest::ScratchFolder folder;
+  auto real = engine::Resources::FindAssetsRoot();
+  ASSERT_TRUE(real.has_value());
+  std::filesystem::copy(*real, folder.path() / "assets", std::filesystem::copy_options::recursive);
+  std::filesystem::remove(folder.path() / "assets" / "GameResource.json");
+  engine::Application app(std::make_unique<engine::HeadlessBackend>(), 1);
+  InstallGame(app);
+  engine::Resources::Of(app).SetRoot(folder.path() / "assets");
+  engine::LoadBuildList(engine::SceneManager::Of(app), engine::Resources::Of(app), engine::ComponentRegistry::Of(app));
+  engine::SceneManager::Of(app).LoadSceneNow(0);
+  ScenarioRunner::Plan plan;
+  plan.matches = 3;
+  auto& runner = app.AddSystem(std::make_unique<ScenarioRunner>(plan));
+  int results = 0;
+  runner.onResult = [&](const ScenarioRunner::Result&) { ++results; };
+  engine::LogCapture capture;
+  for (int i = 0; i < 600 && app.IsRunning(); ++i) app.Step();
+  EXPECT_FALSE(app.IsRunning()) << "the run is over";
+  EXPECT_TRUE(runner.Failed());
+  EXPECT_EQ(results, 0);
+  EXPECT_EQ(capture.Count(engine::LogLevel::Error, "no match can start"), 1);
 }
 
 }  // namespace

@@ -83,7 +83,8 @@ TEST(LevelGenerator, TheBoardPoolGrowsEveryFiveLevels) {
 }
 
 TEST(LevelGenerator, ALevelBelowZeroPlaysAsTheFirst) {
-  GameResource r = Catalogue({{P::Top}, {P::Mid}, {P::Bottom}}, 3);
+  // No trap at index 0 takes an edge place, so the first level's record cannot come out by luck.
+  GameResource r = Catalogue({{P::Mid}, {P::Top}, {P::Bottom}, {P::Top}}, 3);
   for (int32_t level : {-1, -2, -5, -11, std::numeric_limits<int32_t>::min()}) {
     engine::Random first(3), stored(3);
     std::optional<LevelData> expected = LevelData::Generate(0, r, first);

@@ -74,7 +74,8 @@ std::string ObjectPath(const GameObject& object);
 // null or "" for none), std::vector of any of these, and structs with their own Reflect.
 //
 // Reading never throws: a member that names no field, or holds a value of the wrong type, is
-// warned about (naming the document, the owner and the field) and the field keeps its value.
+// warned about (naming the document, the owner and the field) and the field keeps its value. A
+// number a float cannot hold, or a value a field's rule refuses, is an error instead.
 class Reflector {
  public:
   enum class Mode { Read, Write, Handlers };

@@ -43,7 +43,7 @@ class Resources : public Service {
   bool Exists(std::string_view name) const { return Locate(name).has_value(); }
 
   // The parsed document, or null with an error: for a missing name, every place looked in; for
-  // malformed JSON, the file and the parser's message.
+  // malformed JSON, the file and the parser's message; for a file nested too deep, the file.
   std::shared_ptr<const nlohmann::json> LoadJson(std::string_view name);
 
   void ClearCache();

@@ -35,7 +35,8 @@
 //
 // Nothing in a document throws or stops the build: unknown members and wrongly typed values
 // are warnings (the field keeps its default); an unknown component type, a reference that leads
-// nowhere or a malformed object is an error naming the document, and the rest is still built.
+// nowhere or a malformed object is an error naming the document, and the rest is still built. A
+// document nested deeper than kMaxJsonDepth (JsonText.h) is refused whole.
 
 #include <string>
 #include <string_view>

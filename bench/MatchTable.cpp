@@ -15,17 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app/airhockey/AutoPilot.h"
 #include "app/airhockey/PuckWatch.h"
 #include "app/airhockey/ScenarioRunner.h"
-#include "engine/assets/ComponentRegistry.h"
-#include "engine/assets/Resources.h"
-#include "engine/assets/SceneLoader.h"
+#include "app/airhockey/WatchedRun.h"
 #include "engine/log/Log.h"
 #include "engine/loop/Application.h"
-#include "engine/loop/HeadlessBackend.h"
-#include "engine/object/SceneManager.h"
-#include "game/GameSetup.h"
 
 namespace {
 
@@ -45,18 +39,14 @@ struct Row {
 
 Row Play(Settings::GameMode mode, Settings::Difficulty difficulty, int matches, uint64_t seed, std::string name) {
   engine::Log::SetMinimumLevel(engine::LogLevel::Warning);
-  engine::Application app(std::make_unique<engine::HeadlessBackend>(), seed);
-  InstallGame(app);
-  if (auto root = engine::Resources::FindAssetsRoot()) engine::Resources::Of(app).SetRoot(*root);
-  engine::LoadBuildList(engine::SceneManager::Of(app), engine::Resources::Of(app), engine::ComponentRegistry::Of(app));
-  engine::SceneManager::Of(app).LoadSceneNow(0);
-  app.AddSystem(std::make_unique<AutoPilot>());
-  auto& watch = app.AddSystem(std::make_unique<PuckWatch>());
   ScenarioRunner::Plan plan;
   plan.mode = mode;
   plan.difficulty = difficulty;
   plan.matches = matches;
-  auto& runner = app.AddSystem(std::make_unique<ScenarioRunner>(plan));
+  WatchedRun run(plan, seed);
+  engine::Application& app = *run.app;
+  ScenarioRunner& runner = *run.runner;
+  PuckWatch& watch = *run.watch;
   Row row;
   row.name = std::move(name);
   std::map<int32_t, int> losses;

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <map>
 
-#include "app/airhockey/AutoPilot.h"
 #include "app/airhockey/CommandNames.h"
 #include "app/airhockey/PuckWatch.h"
 #include "app/airhockey/ScenarioRunner.h"
+#include "app/airhockey/WatchedRun.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/SceneLoader.h"
@@ -16,9 +16,7 @@
 #include "engine/loop/HeadlessBackend.h"
 #include "engine/object/SceneManager.h"
 #include "engine/object/Transform.h"
-#include "engine/render/Renderer2D.h"
 #include "game/GameSetup.h"
-#include "game/core/GameResource.h"
 #include "game/match/Ball.h"
 #include "game/match/Game.h"
 #include "support/ScratchFolder.h"
@@ -39,18 +37,14 @@ struct PlayedRun {
 };
 
 PlayedRun Play(Settings::GameMode mode, Settings::Difficulty difficulty, int matches, uint64_t seed) {
-  engine::Application app(std::make_unique<engine::HeadlessBackend>(), seed);
-  InstallGame(app);
-  if (auto root = engine::Resources::FindAssetsRoot()) engine::Resources::Of(app).SetRoot(*root);
-  engine::LoadBuildList(engine::SceneManager::Of(app), engine::Resources::Of(app), engine::ComponentRegistry::Of(app));
-  engine::SceneManager::Of(app).LoadSceneNow(0);
-  app.AddSystem(std::make_unique<AutoPilot>());
-  auto& watch = app.AddSystem(std::make_unique<PuckWatch>());
   ScenarioRunner::Plan plan;
   plan.mode = mode;
   plan.difficulty = difficulty;
   plan.matches = matches;
-  auto& runner = app.AddSystem(std::make_unique<ScenarioRunner>(plan));
+  WatchedRun game(plan, seed);
+  engine::Application& app = *game.app;
+  ScenarioRunner& runner = *game.runner;
+  PuckWatch& watch = *game.watch;
   PlayedRun run;
   std::map<int64_t, engine::Vector2> fingers;
   runner.onResult = [&](const ScenarioRunner::Result& r) { run.results.push_back(r); };

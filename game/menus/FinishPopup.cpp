@@ -27,9 +27,9 @@ void FinishPopup::OnEnable() {
   int target = resource != nullptr ? resource->winScore : 7;
   if (p1) p1->text = mode->P1Score() >= target ? "YOU WIN" : "YOU LOSE";
   if (p2) p2->text = mode->P2Score() >= target ? "YOU WIN" : "YOU LOSE";
-  std::string score = FinalScore(mode->P1Score(), mode->P2Score());
-  if (p1Score) p1Score->text = score;
-  if (p2Score) p2Score->text = score;
+  // Each player reads their own goals first, as they would say the result aloud.
+  if (p1Score) p1Score->text = FinalScore(mode->P1Score(), mode->P2Score());
+  if (p2Score) p2Score->text = FinalScore(mode->P2Score(), mode->P1Score());
 }
 
 void FinishPopup::OnClick() {

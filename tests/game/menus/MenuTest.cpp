@@ -179,15 +179,16 @@ TEST(MenuPause, OnlyATwoPlayerMatchShowsHowPlayer2Steers) {
 
 TEST_F(MenuTest, ATwoPlayerFinishReadsEachPlayersResultAndPlaysAgain) {
   ASSERT_TRUE(TapAt("MenuPopup/TwoPlayer"));
+  m.mode().AddScoreP2();
   for (int i = 0; i < 7; ++i) m.mode().AddScoreP1();
   m.Frames(2);
   ASSERT_EQ(TopName(), "FinishPopup");
   EXPECT_EQ(gametest::TextOf(At("FinishPopup/Player1/Result")), "YOU WIN");
   EXPECT_EQ(gametest::TextOf(At("FinishPopup/Player2/Result")), "YOU LOSE");
-  // Both halves read the final score, player 1's goals first; player 2's half, their hint
-  // included, faces the player across the table.
-  EXPECT_EQ(gametest::TextOf(At("FinishPopup/Player1Score")), "7 - 0");
-  EXPECT_EQ(gametest::TextOf(At("FinishPopup/Player2Score")), "7 - 0");
+  // Each half reads the final score with its own player's goals first; player 2's half, their
+  // hint included, faces the player across the table.
+  EXPECT_EQ(gametest::TextOf(At("FinishPopup/Player1Score")), "7 - 1");
+  EXPECT_EQ(gametest::TextOf(At("FinishPopup/Player2Score")), "1 - 7");
   for (const char* upright : {"Player1/Result", "Player1/Who", "Player1Score"}) {
     EXPECT_NEAR(At(std::string("FinishPopup/") + upright)->GetComponent<engine::Text>()->Turn(), 0.0f, 0.01f) << upright;
   }

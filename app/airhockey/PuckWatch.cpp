@@ -98,7 +98,7 @@ PuckWatch::Counts PuckWatch::TakeMatch() {
   return out;
 }
 
-void PuckWatch::OnFixedStep(engine::Application& /*app*/) {
+void PuckWatch::OnFixedStep(engine::Application& app) {
   Game* game = Game::Instance();
   if (game == nullptr || !game->ball || GameManager::gameState != GameState::Playing) {
     havePuck_ = false;
@@ -115,8 +115,10 @@ void PuckWatch::OnFixedStep(engine::Application& /*app*/) {
   // The puck's own size, not the pop it grows by for a moment after a restart.
   float r = puckShape->Radius() * std::max(std::fabs(ball.firstScale.x), std::fabs(ball.firstScale.y));
   engine::Vector2 velocity = ball.rigidbody ? ball.rigidbody->Velocity() : engine::Vector2{};
-  // A restart, the stuck rule or a teleport hole moved it: no path to follow from the last step.
-  bool continuous = havePuck_ && (puck - puck_).Magnitude() < 2.5f;
+  // A restart, the stuck rule or a teleport hole moved it further than its speed takes it in a
+  // step: no path to follow from the last step.
+  float reach = std::max(velocity.Magnitude(), velocity_.Magnitude()) * app.time().fixedDeltaTime * 1.5f + 0.1f;
+  bool continuous = havePuck_ && (puck - puck_).Magnitude() <= reach;
 
   ++match_.steps;
   bool wall = false, paddle = false, trap = false;

@@ -27,6 +27,9 @@ class Ball : public engine::Component {
   void ResetPosition(int direction);
   // Replay and revive: straight back to the centre.
   void OnReset();
+  // Where a puck served at `spot` goes: the spot itself, or the nearest place on its side that no
+  // trap keeps the paddles from (a bar spinning over the centre covers the usual spots).
+  engine::Vector3 ServeSpot(engine::Vector3 spot) const;
 
   engine::Ref<engine::Rigidbody2D> rigidbody;
   float velocityLimit = 100.0f;
@@ -50,8 +53,14 @@ class Ball : public engine::Component {
   // may go. 0 turns this off.
   float restSpeed = 0.5f;
   float restSeconds = 1.5f;
+  // A puck that no paddle has touched for this long during play (bounced about by a trap, or
+  // shadowed by a bot that waits beside it) is given the same way. 0 turns this off.
+  float untouchedSeconds = 6.0f;
 
  private:
+  // How far inside a puck lying beside a trap's area may be for a paddle at the area's edge to
+  // strike it well.
+  static constexpr float kServeReach = 0.75f;
   engine::Routine OnLateUpdate();
   engine::Routine DelayReset(int direction);
   void PlaceAt(engine::Vector3 position, bool stop);
@@ -61,4 +70,5 @@ class Ball : public engine::Component {
   engine::Vector3 stillAt_;
   float stillFor_ = 0.0f;
   float restFor_ = 0.0f;
+  float untouchedFor_ = 0.0f;
 };

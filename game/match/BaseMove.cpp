@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/assets/Reflect.h"
 #include "engine/loop/Application.h"
@@ -37,7 +38,7 @@ void BaseMove::FixedUpdate() {
 void BaseMove::KeepClear() {
   if (!rigidbody || !useBounds) return;
   engine::Vector2 here = transform().Position().XY();
-  engine::Vector2 clear = Bound(here);
+  engine::Vector2 clear = Bound(here, here);
   if (clear != here) rigidbody->MovePosition(clear);
 }
 
@@ -51,19 +52,27 @@ void BaseMove::StepToward(engine::Vector3 target, float cap) {
   engine::Vector3 delta = target - p;
   float d = delta.Magnitude();
   engine::Vector3 next = (d == 0.0f || (cap >= 0.0f && d <= cap)) ? target : p + delta * (cap / d);
-  rigidbody->MovePosition(Bound(next.XY()));
+  engine::Vector2 from = p.XY();
+  engine::Vector2 bounded = Bound(next.XY(), from);
+  float moved = (bounded - from).Magnitude();
+  if (cap >= 0.0f && moved > cap + kTrapSlack) {
+    // A trap's area sent the step further than the paddle goes in one: it goes its own step's
+    // length that way and around the area.
+    bounded = Bound(from + (bounded - from) * (cap / moved), from);
+  }
+  bounded = StopBeforeTraps(from, bounded);
+  rigidbody->MovePosition(bounded);
 }
 
-engine::Vector2 BaseMove::Bound(engine::Vector2 point) const {
+engine::Vector2 BaseMove::Bound(engine::Vector2 point, engine::Vector2 from) const {
   if (!useBounds) return point;
   point = InBox(point);
   // Clear of the traps, then back in the box: a trap never stands so near the box's edge that
   // the two would leave the paddle nowhere.
-  auto* shape = GetComponent<engine::CircleCollider2D>();
-  float radius = shape != nullptr ? shape->Radius() * std::max(std::fabs(transform().LossyScale().x), std::fabs(transform().LossyScale().y)) : 0.0f;
+  float radius = Radius();
   bool pushed = false;
   for (PaddleKeepOut* keepOut : scene().FindObjectsOfType<PaddleKeepOut>()) {
-    engine::Vector2 out = keepOut->PushOut(point, radius);
+    engine::Vector2 out = keepOut->PushOut(point, radius, from);
     pushed = pushed || out != point;
     point = out;
   }
@@ -71,8 +80,30 @@ engine::Vector2 BaseMove::Bound(engine::Vector2 point) const {
   engine::Vector2 boxed = InBox(point);
   if (boxed == point) return point;
   // Pushed against the bounds by a trap: get out past its long side instead.
-  for (PaddleKeepOut* keepOut : scene().FindObjectsOfType<PaddleKeepOut>()) boxed = keepOut->PushOut(boxed, radius, true);
+  for (PaddleKeepOut* keepOut : scene().FindObjectsOfType<PaddleKeepOut>()) boxed = keepOut->PushOut(boxed, radius, from, true);
   return InBox(boxed);
+}
+
+engine::Vector2 BaseMove::StopBeforeTraps(engine::Vector2 from, engine::Vector2 to) const {
+  float length = (to - from).Magnitude();
+  if (length <= kTrapSlack || scene().FindObjectsOfType<PaddleKeepOut>().empty()) return to;
+  // Walked in steps shorter than any trap's area is deep, each pushed out on the side the paddle
+  // stands: it slides along a trap's edge and never crosses it.
+  engine::Vector2 at = from;
+  int steps = static_cast<int>(std::ceil(length / kTrapSlack)) + 1;
+  for (int i = 0; i < steps && (to - at).Magnitude() > 1e-4f; ++i) {
+    engine::Vector2 way = to - at;
+    float d = way.Magnitude();
+    engine::Vector2 next = d <= kTrapSlack ? to : at + way * (kTrapSlack / d);
+    at = Bound(next, at);
+  }
+  return (to - at).Magnitude() <= kTrapSlack ? to : at;
+}
+
+float BaseMove::Radius() const {
+  auto* shape = GetComponent<engine::CircleCollider2D>();
+  if (shape == nullptr) return 0.0f;
+  return shape->Radius() * std::max(std::fabs(transform().LossyScale().x), std::fabs(transform().LossyScale().y));
 }
 
 engine::Vector2 BaseMove::InBox(engine::Vector2 point) const {

@@ -36,11 +36,19 @@ class BaseMove : public engine::Component {
   // to the table's corner block than the puck is wide, and a puck there would be crushed.
   float boundsCornerRadius = 0.0f;
 
-  // `point` moved to the nearest place within the bounds and clear of the traps' keep-outs.
-  engine::Vector2 Bound(engine::Vector2 point) const;
+  // `point` moved to the nearest place within the bounds and clear of the traps' keep-outs, on
+  // the side of each trap where the paddle stands at `from`.
+  engine::Vector2 Bound(engine::Vector2 point, engine::Vector2 from) const;
 
  private:
+  // How far beyond its own step a trap may carry the paddle: a sliding trap's own step.
+  static constexpr float kTrapSlack = 0.1f;
   engine::Vector2 InBox(engine::Vector2 point) const;
+  // The step from `from` to `to` walked around the traps' areas, sliding along their edges: a
+  // paddle never crosses a trap, so it never passes through a puck beside it or crushes one
+  // against it.
+  engine::Vector2 StopBeforeTraps(engine::Vector2 from, engine::Vector2 to) const;
+  float Radius() const;
 
  public:
 

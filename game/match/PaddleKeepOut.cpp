@@ -14,7 +14,7 @@ void PaddleKeepOut::Reflect(engine::Reflector& r) {
   r.Field("sweep", sweep);
 }
 
-engine::Vector2 PaddleKeepOut::PushOutBy(engine::Vector2 point, float clear, bool across) const {
+engine::Vector2 PaddleKeepOut::PushOutBy(engine::Vector2 point, float clear, std::optional<engine::Vector2> from, bool across) const {
   auto* box = GetComponent<engine::BoxCollider2D>();
   if (box == nullptr || !box->Enabled()) return point;
   engine::Vector3 scale = transform().LossyScale();
@@ -25,13 +25,18 @@ engine::Vector2 PaddleKeepOut::PushOutBy(engine::Vector2 point, float clear, boo
   float s = std::sin(angle);
   auto toWorld = [&](engine::Vector2 v) { return engine::Vector2{c * v.x - s * v.y, s * v.x + c * v.y}; };
   engine::Vector2 centre = transform().Position().XY() + toWorld({box->Offset().x * scale.x, box->Offset().y * scale.y});
-  engine::Vector2 world = point - centre;
-  engine::Vector2 q{c * world.x + s * world.y, -s * world.x + c * world.y};
-  engine::Vector2 local = PushOutLocal(q, half, clear, across);
+  auto toLocal = [&](engine::Vector2 v) {
+    engine::Vector2 w = v - centre;
+    return engine::Vector2{c * w.x + s * w.y, -s * w.x + c * w.y};
+  };
+  engine::Vector2 q = toLocal(point);
+  std::optional<engine::Vector2> fromLocal;
+  if (from) fromLocal = toLocal(*from);
+  engine::Vector2 local = PushOutLocal(q, half, clear, fromLocal, across);
   return local == q ? point : centre + toWorld(local);
 }
 
-engine::Vector2 PaddleKeepOut::PushOutLocal(engine::Vector2 q, engine::Vector2 half, float clear, bool across) const {
+engine::Vector2 PaddleKeepOut::PushOutLocal(engine::Vector2 q, engine::Vector2 half, float clear, std::optional<engine::Vector2> from, bool across) const {
   engine::Vector2 centre{};
   engine::Vector2 point = q;
   if (sweep) {
@@ -47,9 +52,32 @@ engine::Vector2 PaddleKeepOut::PushOutLocal(engine::Vector2 q, engine::Vector2 h
   float sy = q.y < 0.0f ? -1.0f : 1.0f;
   if (over.x >= clear || over.y >= clear) return point;
   if (across) {
-    // Past the long sides of the bar, whichever is nearer.
+    // Past the long sides of the bar: the paddle's own side, or else whichever is nearer.
+    if (from) {
+      sx = from->x < 0.0f ? -1.0f : 1.0f;
+      sy = from->y < 0.0f ? -1.0f : 1.0f;
+    }
     if (half.x >= half.y) return {point.x, centre.y + sy * (half.y + clear)};
     return {centre.x + sx * (half.x + clear), point.y};
+  }
+  if (from) {
+    engine::Vector2 f = *from;
+    engine::Vector2 fromOver{std::fabs(f.x) - half.x, std::fabs(f.y) - half.y};
+    if (fromOver.x > 0.0f || fromOver.y > 0.0f) {
+      // Seen from the paddle's own quadrant of the bar.
+      float fx = f.x < 0.0f ? -1.0f : 1.0f;
+      float fy = f.y < 0.0f ? -1.0f : 1.0f;
+      engine::Vector2 m{q.x * fx - half.x, q.y * fy - half.y};
+      if (m.x > 0.0f && m.y > 0.0f) {
+        float d = m.Magnitude();
+        if (d >= clear) return point;
+        engine::Vector2 out = m * (clear / d);
+        return {fx * (half.x + out.x), fy * (half.y + out.y)};
+      }
+      bool alongY = fromOver.x <= 0.0f || (fromOver.y > 0.0f && m.y >= m.x);
+      if (alongY) return {point.x, fy * (half.y + clear)};
+      return {fx * (half.x + clear), point.y};
+    }
   }
   if (over.x > 0.0f && over.y > 0.0f) {
     engine::Vector2 corner{over.x, over.y};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "engine/math/Vector2.h"
 #include "engine/object/Component.h"
 
@@ -12,11 +14,12 @@ class PaddleKeepOut : public engine::Component {
  public:
   void Reflect(engine::Reflector& r) override;
 
-  // `point` (a paddle's centre, of a paddle this wide) moved out of the area.
-  // `across` pushes it out across the trap's length only (up or down past a horizontal bar):
-  // for a paddle that the trap has pinned against its bounds.
-  engine::Vector2 PushOut(engine::Vector2 point, float paddleRadius, bool across = false) const {
-    return PushOutBy(point, paddleRadius + room, across);
+  // `point` (a paddle's centre, of a paddle this wide) moved out of the area, on the side where
+  // the paddle stands now (`from`): a target beyond a bar leaves the paddle on its own side rather
+  // than jump it across. `across` pushes it out across the trap's length only (up or down past a
+  // horizontal bar): for a paddle that the trap has pinned against its bounds.
+  engine::Vector2 PushOut(engine::Vector2 point, float paddleRadius, std::optional<engine::Vector2> from = {}, bool across = false) const {
+    return PushOutBy(point, paddleRadius + room, from, across);
   }
   // Whether the trap (all it sweeps, for a spinning one) comes within `distance` of the point.
   bool Near(engine::Vector2 point, float distance) const { return PushOutBy(point, distance) != point; }
@@ -27,7 +30,7 @@ class PaddleKeepOut : public engine::Component {
   bool sweep = false;
 
  private:
-  engine::Vector2 PushOutBy(engine::Vector2 point, float clear, bool across = false) const;
+  engine::Vector2 PushOutBy(engine::Vector2 point, float clear, std::optional<engine::Vector2> from = {}, bool across = false) const;
   // The same about a bar lying along x at the origin, `half` its half size.
-  engine::Vector2 PushOutLocal(engine::Vector2 q, engine::Vector2 half, float clear, bool across) const;
+  engine::Vector2 PushOutLocal(engine::Vector2 q, engine::Vector2 half, float clear, std::optional<engine::Vector2> from, bool across) const;
 };

@@ -29,6 +29,10 @@ class TrapMove : public engine::Component {
   void FixedUpdate() override;
 
   engine::Vector3 DirectionMove() const;
+  // Another sliding bar ahead, nearer than the puck is wide (with a margin), in a lane that
+  // crosses this one: the two turn back from each other as from a wall, so no puck is caught
+  // between them.
+  bool BarAhead() const;
 
   engine::Ref<engine::Rigidbody2D> rigidbody;
   float speed = 5.0f;
@@ -44,6 +48,10 @@ class TrapMove : public engine::Component {
   std::optional<engine::RaycastHit2D> hit;
 
  private:
+  // Half the size of the bar's box as it lies on the table.
+  engine::Vector2 HalfExtent() const;
+  // Space kept between two bars: the puck's width and a margin.
+  static constexpr float kRoomBetweenBars = 1.0f;
   uint32_t mask_ = 0;
 };
 

@@ -39,7 +39,7 @@ using gametest::TextOf;
 struct PlayerJourney : ::testing::Test {
   enginetest::ScratchFolder profile{"airhockey-journey"};
   // Seeded so that the first Hard match below is a win for the autopilot.
-  gametest::GameApp g{6};
+  gametest::GameApp g{1};
 
   void SetUp() override {
     ASSERT_TRUE(g.app->OpenPrefs(profile.path()));

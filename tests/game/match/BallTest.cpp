@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/assets/SceneLoader.h"
+#include "game/match/PaddleKeepOut.h"
 #include "game/match/TrapMove.h"
 #include "MatchTestSupport.h"
 #include "game/match/BaseMove.h"
@@ -130,9 +133,78 @@ TEST(BallStall, AStillOrCrawlingPuckIsPutBackInPlayOnItsSide) {
     m.Frames(1);
     m.PlacePuck(c.at, c.velocity);
     m.Frames(static_cast<int>(60 * ball.restSeconds) + 10);
-    engine::Vector3 expected = c.toPlayer1 ? ball.p1Position : ball.p2Position;
+    // Beside a trap the usual spot may lie where paddles keep away; the serve moves off it.
+    engine::Vector3 expected = ball.ServeSpot(c.toPlayer1 ? ball.p1Position : ball.p2Position);
     EXPECT_NEAR(ball.transform().Position().x, expected.x, 1e-3);
     EXPECT_NEAR(ball.transform().Position().y, expected.y, 1e-3);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Bounced about by a trap or shadowed by a bot that waits beside it, a puck no paddle touches
+// is put back in play on its side, however much it moves.
+TEST(BallStall, APuckNoPaddleTouchesIsPutBackInPlayOnItsSide) {
+  gametest::MatchApp m;
+  m.Start(Settings::GameMode::OnePlayer);
+  Ball& ball = m.ball();
+  engine::Destroy(m.game().p2->gameObject());
+  m.Frames(1);
+  // The other rules stay out of it: it keeps moving, and far from one spot.
+  ball.stuckSeconds = 0.0f;
+  ball.restSeconds = 0.0f;
+  ball.slowDrag = 0.0f;
+  m.PlacePuck({-4.0f, 4.0f}, {2.0f, 0.1f});
+  m.Frames(static_cast<int>(60 * ball.untouchedSeconds) - 20);
+  engine::Vector3 late = ball.transform().Position();
+  EXPECT_GT(std::fabs(late.x - ball.p2Position.x) + std::fabs(late.y - ball.p2Position.y), 0.5f) << "not yet";
+  m.Frames(40);
+  EXPECT_NEAR(ball.transform().Position().x, ball.p2Position.x, 1e-3);
+  EXPECT_NEAR(ball.transform().Position().y, ball.p2Position.y, 1e-3);
+
+  // A paddle's touch starts the count again.
+  BaseMove& paddle = *m.game().p1;
+  m.PlacePuck({-4.0f, -3.0f}, {2.0f, 0.0f});
+  paddle.transform().SetPosition({3.0f, -3.0f, 0.0f});
+  paddle.rigidbody->SetPosition({3.0f, -3.0f});
+  m.Frames(static_cast<int>(60 * ball.untouchedSeconds) - 20);
+  m.Frames(40);
+  engine::Vector3 after = ball.transform().Position();
+  EXPECT_GT(std::fabs(after.x - ball.p1Position.x) + std::fabs(after.y - ball.p1Position.y), 0.5f)
+      << "it met the paddle on the way, so it is still in play";
+}
+
+}  // namespace
+
+namespace {
+
+// A bar spinning over the centre covers the usual serving spots, where no paddle may go: the
+// puck is served a little further back, where its owner's paddle reaches it.
+TEST(BallServe, APuckServedUnderASpinningBarGoesWhereAPaddleReachesIt) {
+  gametest::MatchApp m;
+  m.Start(Settings::GameMode::OnePlayer);
+  engine::GameObject* bar = engine::Instantiate(*m.app, "traps/SpinningBar", nullptr);
+  ASSERT_NE(bar, nullptr);
+  bar->transform().SetPosition({0, 0, 0});
+  auto* keepOut = bar->GetComponent<PaddleKeepOut>();
+  ASSERT_NE(keepOut, nullptr);
+  engine::Destroy(m.game().p2->gameObject());
+  Ball& ball = m.ball();
+  for (int direction : {1, -1}) {
+    SCOPED_TRACE(direction > 0 ? "after a goal against player 1" : "after a goal against player 2");
+    ball.ResetPosition(direction);
+    m.Frames(32);
+    engine::Vector3 at = ball.transform().Position();
+    engine::Vector3 usual = direction > 0 ? ball.p1Position : ball.p2Position;
+    EXPECT_NEAR(at.x, usual.x, 1e-3);
+    EXPECT_GT(std::fabs(at.y), std::fabs(usual.y)) << "further back than the usual spot";
+    EXPECT_LT(std::fabs(at.y), 6.0f) << "still well in the half";
+    // A paddle at the edge of the bar's area, straight behind the puck, reaches well into it.
+    engine::Vector2 behind{0.0f, at.y};
+    while (keepOut->Near(behind, 0.75f + keepOut->room)) behind.y += direction > 0 ? -0.01f : 0.01f;
+    EXPECT_LT(std::fabs(behind.y - at.y), 0.75f + 0.45f - 0.5f) << "the paddle's reach into the puck";
   }
 }
 

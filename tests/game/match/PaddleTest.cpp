@@ -5,7 +5,9 @@
 #include <functional>
 #include <initializer_list>
 
+#include "engine/assets/SceneLoader.h"
 #include "engine/render/Camera.h"
+#include "game/match/TrapMove.h"
 #include "game/match/Player2Move.h"
 #include "game/match/PlayerMove.h"
 #include "MatchTestSupport.h"
@@ -181,6 +183,61 @@ TEST_F(PaddleTest, APaddleDrivenIntoAPinnedPuckNeverCrushesIt) {
     Push(engine::AppEventType::PointerUp, finger + 1, {0.0f, -20.0f});
     m.Frames(2);
     finger += 2;
+  }
+}
+
+// A finger dragged from below a bar to beyond it, out past the paddle's box so that the paddle
+// goes at full pace: it never crosses the bar, so it neither passes through a puck beside its way
+// nor sends one off at the finger's speed; it slides along the bar and comes round its end when
+// there is room past it.
+TEST_F(PaddleTest, AFingerBeyondATrapLeavesThePaddleOnItsSideOrTakesItRoundTheEnd) {
+  engine::GameObject* trap = engine::Instantiate(*m.app, "traps/SliderHorizontal", nullptr);
+  ASSERT_NE(trap, nullptr);
+  engine::Destroy(p2->gameObject());
+  m.ball().restSeconds = 0.0f;
+  struct Case {
+    const char* name;
+    engine::Vector2 bar;
+    engine::Vector2 home;
+    engine::Vector2 finger;
+    engine::Vector2 puck;
+    bool round;
+  };
+  const Case cases[] = {
+      // The bar's area reaches past the box's side: no way round on the right.
+      {"beyond a bar that blocks the side", {0.6f, -3.6f}, {3.13f, -5.57f}, {6.0f, -2.84f}, {4.07f, -2.7f}, false},
+      {"beyond a bar with room past its end", {-1.5f, -3.6f}, {-1.5f, -5.7f}, {6.0f, -1.45f}, {-4.0f, -1.9f}, true},
+  };
+  int64_t finger = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    trap->transform().SetPosition({c.bar.x, c.bar.y, 0.0f});
+    trap->GetComponentInChildren<TrapMove>()->speed = 0.0f;
+    p1->transform().SetPosition({c.home.x, c.home.y, 0});
+    p1->rigidbody->SetPosition(c.home);
+    m.PlacePuck(c.puck);
+    m.Frames(1);
+    Push(engine::AppEventType::PointerDown, finger, {c.home.x, c.home.y - p1->offset});
+    m.Frames(2);
+    Push(engine::AppEventType::PointerMove, finger, {c.finger.x, c.finger.y - p1->offset});
+    for (int i = 0; i < 90; ++i) {
+      m.Frames(1);
+      engine::Vector2 at = p1->transform().Position().XY();
+      // Never over the bar, nor nearer to it than the puck's width.
+      engine::Vector2 out{std::max(std::fabs(at.x - c.bar.x) - 1.0f, 0.0f), std::max(std::fabs(at.y - c.bar.y) - 0.25f, 0.0f)};
+      EXPECT_GT(out.Magnitude(), 0.75f + 0.9f) << "frame " << i << ": " << at.x << ", " << at.y;
+    }
+    engine::Vector2 at = p1->transform().Position().XY();
+    if (c.round) {
+      EXPECT_GT(at.y, c.bar.y + 1.9f) << "round the bar's end, up toward the finger";
+      EXPECT_GT(at.x, c.bar.x + 1.0f + 1.75f);
+    } else {
+      EXPECT_LT(at.y, c.bar.y) << "still below the bar";
+      EXPECT_LT((m.ball().transform().Position().XY() - c.puck).Magnitude(), 0.05f) << "the puck was never struck";
+    }
+    Push(engine::AppEventType::PointerUp, finger, {c.finger.x, c.finger.y - p1->offset});
+    m.Frames(1);
+    ++finger;
   }
 }
 

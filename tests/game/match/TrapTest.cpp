@@ -102,6 +102,32 @@ TEST(Traps, ASliderCarryingAPuckToTheWallTurnsBeforeItCrushesIt) {
   EXPECT_LT(furthest, wall - radius + 0.05f) << "the puck stayed on the table";
 }
 
+// The side slider runs the length of the table, across the lanes of the end sliders: they turn
+// back at each other as at a wall, so no puck is ever caught between two bars.
+TEST(Traps, SlidersWhoseLanesCrossTurnBackBeforeTheyMeet) {
+  gametest::MatchApp m;
+  m.Start(Settings::GameMode::OnePlayer);
+  engine::GameObject* across = engine::Instantiate(*m.app, "traps/SliderHorizontal", nullptr);
+  engine::GameObject* along = engine::Instantiate(*m.app, "traps/SliderVertical", nullptr);
+  ASSERT_NE(across, nullptr);
+  ASSERT_NE(along, nullptr);
+  across->transform().SetPosition({1.0f, 3.6f, 0});
+  along->transform().SetPosition({0, 0, 0});
+  auto* a = across->GetComponentInChildren<engine::BoxCollider2D>();
+  auto* b = along->GetComponentInChildren<engine::BoxCollider2D>();
+  float nearest = 100.0f;
+  for (int i = 0; i < 1200; ++i) {
+    m.Frames(1);
+    // Bar ends against the other's side: the horizontal bar spans x, the vertical one y.
+    engine::Vector2 pa = a->transform().Position().XY();
+    engine::Vector2 pb = b->transform().Position().XY();
+    float gapX = std::fabs(pa.x - pb.x) - 1.0f - 0.25f;
+    float gapY = std::fabs(pa.y - pb.y) - 0.25f - 1.0f;
+    nearest = std::min(nearest, std::max(gapX, gapY));
+  }
+  EXPECT_GT(nearest, 0.9f) << "the puck's width is always left between the bars";
+}
+
 TEST(Traps, ASpinningBarKeepsTurningWhateverTheState) {
   gametest::MatchApp m;
   engine::GameObject* bar = engine::Instantiate(*m.app, "traps/SpinningBar", nullptr);
@@ -180,7 +206,8 @@ TEST(Traps, AHoleCoveredByAPaddleAndACentreUnderASpinningBarAreNotWhereThePuckGo
   m.Frames(1);
   m.game().OnReset();
   m.Frames(1);
-  EXPECT_NEAR(m.ball().transform().Position().y, m.ball().p1Position.y, 1e-3) << "the serve moves off the centre spot";
+  EXPECT_NEAR(m.ball().transform().Position().y, m.ball().ServeSpot(m.ball().p1Position).y, 1e-3) << "the serve moves off the centre spot";
+  EXPECT_LT(m.ball().transform().Position().y, -2.0f) << "into player 1's half";
 }
 
 }  // namespace

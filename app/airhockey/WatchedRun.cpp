@@ -8,7 +8,7 @@
 #include "engine/object/SceneManager.h"
 #include "game/GameSetup.h"
 
-WatchedRun::WatchedRun(const ScenarioRunner::Plan& plan, uint64_t seed)
+WatchedRun::WatchedRun(const ScenarioRunner::Plan& plan, uint64_t seed, bool watched)
     : app(std::make_unique<engine::Application>(std::make_unique<engine::HeadlessBackend>(), seed)) {
   InstallGame(*app);
   if (auto root = engine::Resources::FindAssetsRoot()) engine::Resources::Of(*app).SetRoot(*root);
@@ -16,6 +16,6 @@ WatchedRun::WatchedRun(const ScenarioRunner::Plan& plan, uint64_t seed)
                         engine::ComponentRegistry::Of(*app));
   engine::SceneManager::Of(*app).LoadSceneNow(0);
   app->AddSystem(std::make_unique<AutoPilot>());
-  watch = &app->AddSystem(std::make_unique<PuckWatch>());
+  if (watched) watch = &app->AddSystem(std::make_unique<PuckWatch>());
   runner = &app->AddSystem(std::make_unique<ScenarioRunner>(plan));
 }

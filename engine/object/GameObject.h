@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/object/ComponentCast.h"
 #include "engine/object/Object.h"
 #include "engine/object/Ref.h"
 
@@ -52,17 +53,21 @@ class GameObject final : public Object {
   template <class T>
   T* GetComponent() const {
     for (const auto& c : components_) {
-      if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !IsGone(*c)) return t;
+      if (auto* t = ComponentCast<T>(c.get()); t != nullptr && !IsGone(*c)) return t;
     }
     return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
-    for (const auto& c : components_) {
-      if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !IsGone(*c)) out.push_back(t);
-    }
+    AppendComponents(out);
     return out;
+  }
+  template <class T>
+  void AppendComponents(std::vector<T*>& out) const {
+    for (const auto& c : components_) {
+      if (auto* t = ComponentCast<T>(c.get()); t != nullptr && !IsGone(*c)) out.push_back(t);
+    }
   }
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const;

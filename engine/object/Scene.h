@@ -54,7 +54,7 @@ class Scene {
     std::vector<T*> out;
     for (const auto& o : objects_) {
       if (!o || o->IsPendingDestroy() || (!includeInactive && !o->ActiveInHierarchy())) continue;
-      for (T* found : o->GetComponents<T>()) out.push_back(found);
+      o->AppendComponents(out);
     }
     return out;
   }

@@ -1,5 +1,9 @@
 #include "engine/object/Component.h"
 
+#include <mutex>
+#include <typeinfo>
+#include <unordered_map>
+
 #include "engine/log/Log.h"
 #include "engine/loop/Application.h"
 #include "engine/object/Scene.h"
@@ -8,6 +12,15 @@
 namespace engine {
 
 Component::~Component() = default;
+
+int Component::AssignTypeIndex() const {
+  static std::mutex mutex;
+  static std::unordered_map<const std::type_info*, int> indices;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto [it, fresh] = indices.try_emplace(&typeid(*this), static_cast<int>(indices.size()));
+  typeIndex_ = it->second;
+  return typeIndex_;
+}
 
 Transform& Component::transform() const { return gameObject_->transform(); }
 

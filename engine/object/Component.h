@@ -32,6 +32,9 @@ class Component : public Object {
 
   // The registered type name; data and logs refer to components by it.
   virtual std::string_view TypeName() const = 0;
+  // A small number for the object's own class, the same for every object of that class: the
+  // component lookups key what they learn about a class by it.
+  int ConcreteTypeIndex() const { return typeIndex_ >= 0 ? typeIndex_ : AssignTypeIndex(); }
 
   // Authored fields and button handlers, declared once per type.
   virtual void Reflect(Reflector& r);
@@ -74,7 +77,10 @@ class Component : public Object {
   friend class GameObject;
   friend class Scene;
 
+  int AssignTypeIndex() const;
+
   GameObject* gameObject_ = nullptr;
+  mutable int typeIndex_ = -1;
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;

@@ -1,22 +1,25 @@
 #pragma once
 
+#include <cstdint>
+#include <cstddef>
 #include <type_traits>
-#include <typeinfo>
-#include <unordered_map>
+#include <vector>
 
 namespace engine {
 
-// `c` as a T, or nothing. A dynamic_cast compares type names on every miss, and the scene's
-// lookups miss on nearly every component they pass; whether a concrete type is a T never
-// changes, so each concrete type is asked once per T and the answer kept.
+// `c` (a component) as a T, or nothing. A dynamic_cast compares type names on every miss, and the
+// scene's lookups miss on nearly every component they pass; whether a class is a T never
+// changes, so each class is asked once per T and the answer kept by its ConcreteTypeIndex.
 template <class T, class C>
 T* ComponentCast(C* c) {
   if (c == nullptr) return nullptr;
-  static thread_local std::unordered_map<const std::type_info*, bool> known;
-  const std::type_info* type = &typeid(*c);
-  auto it = known.find(type);
-  if (it == known.end()) it = known.emplace(type, dynamic_cast<T*>(c) != nullptr).first;
-  if (!it->second) return nullptr;
+  // By class index: 0 not asked yet, 1 a T, 2 not a T.
+  static thread_local std::vector<uint8_t> known;
+  auto index = static_cast<std::size_t>(c->ConcreteTypeIndex());
+  if (index >= known.size()) known.resize(index + 1, 0);
+  uint8_t& answer = known[index];
+  if (answer == 0) answer = dynamic_cast<T*>(c) != nullptr ? 1 : 2;
+  if (answer == 2) return nullptr;
   if constexpr (std::is_base_of_v<C, T>) {
     return static_cast<T*>(c);
   } else {

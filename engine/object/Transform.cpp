@@ -7,15 +7,45 @@
 
 namespace engine {
 
-void Transform::SetLocalPosition(Vector3 p) { localPosition_ = p; }
+void Transform::SetLocalPosition(Vector3 p) {
+  localPosition_ = p;
+  MarkWorldChanged();
+}
 
-void Transform::SetLocalEulerAngles(Vector3 degrees) { localEuler_ = degrees; }
+void Transform::SetLocalEulerAngles(Vector3 degrees) {
+  localEuler_ = degrees;
+  localRotationStale_ = true;
+  MarkWorldChanged();
+}
 
-void Transform::SetLocalScale(Vector3 s) { localScale_ = s; }
+void Transform::SetLocalScale(Vector3 s) {
+  localScale_ = s;
+  MarkWorldChanged();
+}
+
+void Transform::MarkWorldChanged() {
+  worldStale_ = true;
+  worldRotationStale_ = true;
+  for (Transform* child : children_) {
+    if (!child->worldStale_ || !child->worldRotationStale_) child->MarkWorldChanged();
+  }
+}
+
+Quaternion Transform::LocalRotation() const {
+  if (localRotationStale_) {
+    localRotation_ = Quaternion::Euler(localEuler_);
+    localRotationStale_ = false;
+  }
+  return localRotation_;
+}
 
 Matrix4x4 Transform::LocalToWorld() const {
-  Matrix4x4 local = Matrix4x4::TRS(localPosition_, LocalRotation(), localScale_);
-  return parent_ != nullptr ? parent_->LocalToWorld() * local : local;
+  if (worldStale_) {
+    Matrix4x4 local = Matrix4x4::TRS(localPosition_, LocalRotation(), localScale_);
+    world_ = parent_ != nullptr ? parent_->LocalToWorld() * local : local;
+    worldStale_ = false;
+  }
+  return world_;
 }
 
 Vector3 Transform::Position() const {
@@ -23,17 +53,21 @@ Vector3 Transform::Position() const {
 }
 
 void Transform::SetPosition(Vector3 world) {
-  localPosition_ = parent_ != nullptr ? parent_->WorldToLocal().MultiplyPoint(world) : world;
+  SetLocalPosition(parent_ != nullptr ? parent_->WorldToLocal().MultiplyPoint(world) : world);
 }
 
 Quaternion Transform::Rotation() const {
-  Quaternion local = LocalRotation();
-  return parent_ != nullptr ? (parent_->Rotation() * local).Normalized() : local;
+  if (worldRotationStale_) {
+    Quaternion local = LocalRotation();
+    worldRotation_ = parent_ != nullptr ? (parent_->Rotation() * local).Normalized() : local;
+    worldRotationStale_ = false;
+  }
+  return worldRotation_;
 }
 
 void Transform::SetRotation(Quaternion world) {
   Quaternion local = parent_ != nullptr ? parent_->Rotation().Inverse() * world : world;
-  localEuler_ = local.Normalized().EulerAngles();
+  SetLocalEulerAngles(local.Normalized().EulerAngles());
 }
 
 Vector3 Transform::LossyScale() const {
@@ -59,13 +93,14 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     parent_ = parent;
     parent->children_.push_back(this);
   }
+  MarkWorldChanged();
   if (worldPositionStays) {
     SetPosition(worldPos);
     SetRotation(worldRot);
     Vector3 parentScale = parent_ != nullptr ? parent_->LossyScale() : Vector3::One();
     auto safeDiv = [](float a, float b) { return b != 0.0f ? a / b : a; };
-    localScale_ = {safeDiv(worldScale.x, parentScale.x), safeDiv(worldScale.y, parentScale.y),
-                   safeDiv(worldScale.z, parentScale.z)};
+    SetLocalScale({safeDiv(worldScale.x, parentScale.x), safeDiv(worldScale.y, parentScale.y),
+                   safeDiv(worldScale.z, parentScale.z)});
   }
   gameObject().scene().RefreshActivation(gameObject());
 }
@@ -75,6 +110,7 @@ void Transform::DetachFromParent() {
   auto& siblings = parent_->children_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = nullptr;
+  MarkWorldChanged();
 }
 
 Transform* Transform::Find(std::string_view path) const {

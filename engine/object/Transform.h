@@ -10,7 +10,8 @@
 namespace engine {
 
 // Position, Euler rotation (degrees) and scale relative to the parent, with world-space views.
-// World values are derived on demand; a change anywhere in the parent chain is seen at once.
+// World values are derived on demand and kept until this transform or one above it changes, so
+// a change anywhere in the parent chain is seen at once and an unchanged chain is not walked.
 class Transform final : public Component {
   ENGINE_COMPONENT(Transform)
 
@@ -21,7 +22,7 @@ class Transform final : public Component {
   void SetLocalEulerAngles(Vector3 degrees);
   Vector3 LocalScale() const { return localScale_; }
   void SetLocalScale(Vector3 s);
-  Quaternion LocalRotation() const { return Quaternion::Euler(localEuler_); }
+  Quaternion LocalRotation() const;
 
   Vector3 Position() const;
   void SetPosition(Vector3 world);
@@ -57,12 +58,22 @@ class Transform final : public Component {
   friend class Scene;
 
   void DetachFromParent();
+  // This transform's and its subtree's world values are out of date.
+  void MarkWorldChanged();
 
   Vector3 localPosition_{};
   Vector3 localEuler_{};
   Vector3 localScale_ = Vector3::One();
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  // Kept world values. A stale transform's whole subtree is stale too: a value is only brought
+  // up to date after its parent's.
+  mutable Matrix4x4 world_;
+  mutable Quaternion worldRotation_;
+  mutable Quaternion localRotation_;
+  mutable bool worldStale_ = true;
+  mutable bool worldRotationStale_ = true;
+  mutable bool localRotationStale_ = true;
 };
 
 }  // namespace engine

@@ -53,25 +53,32 @@ void BaseMove::StepToward(engine::Vector3 target, float cap) {
   float d = delta.Magnitude();
   engine::Vector3 next = (d == 0.0f || (cap >= 0.0f && d <= cap)) ? target : p + delta * (cap / d);
   engine::Vector2 from = p.XY();
-  engine::Vector2 bounded = Bound(next.XY(), from);
+  // The traps are looked up once a step: the walk round them bounds many points.
+  const std::vector<PaddleKeepOut*> traps = scene().FindObjectsOfType<PaddleKeepOut>();
+  engine::Vector2 bounded = Bound(next.XY(), from, traps);
   float moved = (bounded - from).Magnitude();
   if (cap >= 0.0f && moved > cap + kTrapSlack) {
     // A trap's area sent the step further than the paddle goes in one: it goes its own step's
     // length that way and around the area.
-    bounded = Bound(from + (bounded - from) * (cap / moved), from);
+    bounded = Bound(from + (bounded - from) * (cap / moved), from, traps);
   }
-  bounded = StopBeforeTraps(from, bounded);
+  bounded = StopBeforeTraps(from, bounded, traps);
   rigidbody->MovePosition(bounded);
 }
 
 engine::Vector2 BaseMove::Bound(engine::Vector2 point, engine::Vector2 from) const {
+  if (!useBounds) return point;
+  return Bound(point, from, scene().FindObjectsOfType<PaddleKeepOut>());
+}
+
+engine::Vector2 BaseMove::Bound(engine::Vector2 point, engine::Vector2 from, const std::vector<PaddleKeepOut*>& traps) const {
   if (!useBounds) return point;
   point = InBox(point);
   // Clear of the traps, then back in the box: a trap never stands so near the box's edge that
   // the two would leave the paddle nowhere.
   float radius = Radius();
   bool pushed = false;
-  for (PaddleKeepOut* keepOut : scene().FindObjectsOfType<PaddleKeepOut>()) {
+  for (PaddleKeepOut* keepOut : traps) {
     engine::Vector2 out = keepOut->PushOut(point, radius, from);
     pushed = pushed || out != point;
     point = out;
@@ -80,13 +87,13 @@ engine::Vector2 BaseMove::Bound(engine::Vector2 point, engine::Vector2 from) con
   engine::Vector2 boxed = InBox(point);
   if (boxed == point) return point;
   // Pushed against the bounds by a trap: get out past its long side instead.
-  for (PaddleKeepOut* keepOut : scene().FindObjectsOfType<PaddleKeepOut>()) boxed = keepOut->PushOut(boxed, radius, from, true);
+  for (PaddleKeepOut* keepOut : traps) boxed = keepOut->PushOut(boxed, radius, from, true);
   return InBox(boxed);
 }
 
-engine::Vector2 BaseMove::StopBeforeTraps(engine::Vector2 from, engine::Vector2 to) const {
+engine::Vector2 BaseMove::StopBeforeTraps(engine::Vector2 from, engine::Vector2 to, const std::vector<PaddleKeepOut*>& traps) const {
   float length = (to - from).Magnitude();
-  if (length <= kTrapSlack || scene().FindObjectsOfType<PaddleKeepOut>().empty()) return to;
+  if (length <= kTrapSlack || traps.empty()) return to;
   // Walked in steps shorter than any trap's area is deep, each pushed out on the side the paddle
   // stands: it slides along a trap's edge and never crosses it.
   engine::Vector2 at = from;
@@ -95,7 +102,7 @@ engine::Vector2 BaseMove::StopBeforeTraps(engine::Vector2 from, engine::Vector2 
     engine::Vector2 way = to - at;
     float d = way.Magnitude();
     engine::Vector2 next = d <= kTrapSlack ? to : at + way * (kTrapSlack / d);
-    at = Bound(next, at);
+    at = Bound(next, at, traps);
   }
   return (to - at).Magnitude() <= kTrapSlack ? to : at;
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <vector>
+
 #include "engine/math/Vector3.h"
 #include "engine/object/Component.h"
 #include "engine/object/Ref.h"
 #include "engine/physics/Rigidbody2D.h"
+
+class PaddleKeepOut;
 
 // A paddle: steered toward the point its subclass names, at a capped speed, with the physics
 // move so that it pushes the puck. It moves in the fixed physics step only, so it covers the
@@ -47,7 +51,8 @@ class BaseMove : public engine::Component {
   // The step from `from` to `to` walked around the traps' areas, sliding along their edges: a
   // paddle never crosses a trap, so it never passes through a puck beside it or crushes one
   // against it.
-  engine::Vector2 StopBeforeTraps(engine::Vector2 from, engine::Vector2 to) const;
+  engine::Vector2 StopBeforeTraps(engine::Vector2 from, engine::Vector2 to, const std::vector<PaddleKeepOut*>& traps) const;
+  engine::Vector2 Bound(engine::Vector2 point, engine::Vector2 from, const std::vector<PaddleKeepOut*>& traps) const;
   float Radius() const;
 
  public:

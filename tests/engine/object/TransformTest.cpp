@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/EngineTestSupport.h"
 
 using engine::Vector3;
@@ -27,6 +29,40 @@ TEST(Transform, WorldPoseComposesParentTranslationRotationAndScale) {
 
   child.SetPosition({-1, 2, 0});
   ExpectNear(child.LocalPosition(), {0, 1, 0});
+}
+
+// World values are kept between reads: every kind of change above a transform that was read
+// must still reach it, however far up the chain it is made.
+TEST(Transform, AChangeAnywhereAboveReachesAWorldValueAlreadyRead) {
+  enginetest::HeadlessApp h;
+  auto& root = h.scene().CreateObject("root").transform();
+  auto& middle = h.scene().CreateObject("middle", &root).transform();
+  auto& leaf = h.scene().CreateObject("leaf", &middle).transform();
+  auto& other = h.scene().CreateObject("other").transform();
+  leaf.SetLocalPosition({1, 0, 0});
+  other.SetLocalPosition({0, 10, 0});
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    Vector3 position;
+    float angle;
+  };
+  const Step steps[] = {
+      {"root moved", [&] { root.SetLocalPosition({2, 0, 0}); }, {3, 0, 0}, 0},
+      {"root turned", [&] { root.SetLocalEulerAngles({0, 0, 90}); }, {2, 1, 0}, 90},
+      {"middle scaled", [&] { middle.SetLocalScale({3, 3, 1}); }, {2, 3, 0}, 90},
+      {"root turned through its world rotation", [&] { root.SetEulerAngles({0, 0, 0}); }, {5, 0, 0}, 0},
+      {"middle placed in the world", [&] { middle.SetPosition({0, 0, 0}); }, {3, 0, 0}, 0},
+      {"middle moved under another parent", [&] { middle.SetParent(&other, false); }, {-2 + 3, 10, 0}, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    (void)leaf.Position();
+    (void)leaf.Rotation();
+    step.change();
+    ExpectNear(leaf.Position(), step.position);
+    EXPECT_NEAR(leaf.EulerAngles().z, step.angle, 1e-3);
+  }
 }
 
 TEST(Transform, EulerAnglesRoundTrip) {

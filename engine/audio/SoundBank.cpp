@@ -1,6 +1,7 @@
 #include "engine/audio/SoundBank.h"
 
 #include <array>
+#include <mutex>
 #include <utility>
 
 #include "engine/audio/Synth.h"
@@ -185,7 +186,10 @@ const std::array<std::pair<std::string_view, AudioClip (*)()>, 12> kBuiltIns{{
 }  // namespace
 
 SoundBank::SoundBank() {
-  for (const auto& [name, make] : kBuiltIns) recipes_.emplace(std::string(name), make);
+  for (const auto& [name, make] : kBuiltIns) {
+    recipes_.emplace(std::string(name), make);
+    builtIn_.emplace(name);
+  }
 }
 
 AudioClip SoundBank::MakeBuiltIn(std::string_view name) {
@@ -208,6 +212,21 @@ std::shared_ptr<const AudioClip> SoundBank::Get(std::string_view name) {
     if (warned_.insert(std::string(name)).second) Log::Warning("There is no sound called '{}'", name);
     return nullptr;
   }
+  if (builtIn_.contains(name)) {
+    // The built-in recipes always make the same clip: one synthesis serves every bank of the
+    // process (every game a test or benchmark starts), the music loop above all.
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> shared;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = shared.find(name);
+    if (it == shared.end()) {
+      AudioClip clip = recipe->second();
+      clip.SetName(recipe->first);
+      it = shared.emplace(recipe->first, std::make_shared<const AudioClip>(std::move(clip))).first;
+    }
+    made_.emplace(recipe->first, it->second);
+    return it->second;
+  }
   AudioClip clip = recipe->second();
   clip.SetName(recipe->first);
   auto shared = std::make_shared<const AudioClip>(std::move(clip));
@@ -225,6 +244,7 @@ std::vector<std::string> SoundBank::Names() const {
 
 void SoundBank::Add(std::string name, Recipe recipe) {
   if (auto it = made_.find(name); it != made_.end()) made_.erase(it);
+  if (auto it = builtIn_.find(name); it != builtIn_.end()) builtIn_.erase(it);
   warned_.erase(name);
   recipes_[std::move(name)] = std::move(recipe);
 }

@@ -51,6 +51,8 @@ class SoundBank {
   std::map<std::string, Recipe, std::less<>> recipes_;
   std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> made_;
   std::set<std::string, std::less<>> warned_;
+  // Names whose recipe is still the built-in one.
+  std::set<std::string, std::less<>> builtIn_;
 };
 
 }  // namespace engine

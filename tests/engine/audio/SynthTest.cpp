@@ -289,5 +289,20 @@ TEST(SoundBank, MakesEachClipOnceAndKnowsItsNames) {
   EXPECT_EQ(bank.Get("ready")->FrameCount(), 10u);
 }
 
+// Every game of a process has its own bank; the built-in clips are made once for all of them,
+// and a bank that replaces one keeps its own without touching the others.
+TEST(SoundBank, BuiltInClipsAreMadeOncePerProcessAndAReplacedOneStaysInItsBank) {
+  SoundBank a;
+  SoundBank b;
+  auto music = a.Get(SoundBank::kMusicLoop);
+  ASSERT_NE(music, nullptr);
+  EXPECT_EQ(b.Get(SoundBank::kMusicLoop), music);
+
+  b.Add(std::string(SoundBank::kMusicLoop), [] { return Synth::Finish("tune", Synth::Tone({.seconds = 0.1f})); });
+  EXPECT_EQ(b.Get(SoundBank::kMusicLoop)->FrameCount(), At(0.1));
+  EXPECT_EQ(a.Get(SoundBank::kMusicLoop), music);
+  EXPECT_EQ(SoundBank().Get(SoundBank::kMusicLoop), music) << "a new bank still gets the built-in one";
+}
+
 }  // namespace
 }  // namespace engine

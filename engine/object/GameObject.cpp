@@ -32,6 +32,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.gameObject_ = this;
   components_.push_back(std::move(component));
+  scene_->Touch();
   scene_->Register(c);
   scene_->SyncComponent(c);
 }

@@ -34,6 +34,7 @@ GameObject& Scene::CreateObject(std::string name, Transform* parent) {
   auto owned = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
   GameObject& object = *owned;
   objects_.push_back(std::move(owned));
+  Touch();
   if (parent != nullptr) {
     object.transform_->parent_ = parent;
     parent->children_.push_back(object.transform_);
@@ -81,6 +82,11 @@ Scene::ConstructionBatch::~ConstructionBatch() {
   }
 }
 
+int Scene::NextTypeSlot() {
+  static std::atomic<int> next{0};
+  return next++;
+}
+
 void Scene::Register(Component& component) {
   if (dynamic_cast<Transform*>(&component) != nullptr) return;
   behaviours_.push_back(&component);
@@ -93,6 +99,7 @@ void Scene::RefreshActivation(GameObject& root) {
 
 void Scene::RefreshSubtree(GameObject& object, bool parentActive) {
   object.activeInHierarchy_ = parentActive && object.activeSelf_;
+  Touch();
   if (!object.activeInHierarchy_) StopRoutinesOf(object);
   for (std::size_t i = 0; i < object.components_.size(); ++i) SyncComponent(*object.components_[i]);
   // A hook may reparent children; walk a copy and read the parent's state afresh.
@@ -194,11 +201,13 @@ void Scene::Destroy(Component& component) {
   }
   if (component.pendingDestroy_) return;
   component.pendingDestroy_ = true;
+  Touch();
   componentDestroyQueue_.emplace_back(component);
 }
 
 void Scene::MarkPending(GameObject& object) {
   object.pendingDestroy_ = true;
+  Touch();
   for (Transform* child : object.transform_->children_) MarkPending(child->gameObject());
 }
 
@@ -246,12 +255,14 @@ void Scene::DestroyComponentNow(Component& c) {
   auto& list = c.gameObject_->components_;
   auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &c; });
   if (it != list.end()) list.erase(it);
+  Touch();
   dirty_ = true;
 }
 
 void Scene::RunTeardownHooks(const std::vector<GameObject*>& objects) {
   // Routines end first, then every OnDisable, then every OnDestroy, so no hook sees a neighbour
   // half torn down. Indexed: a hook may add components.
+  Touch();
   for (GameObject* o : objects) {
     o->pendingDestroy_ = true;
     for (auto& c : o->components_) app_->Routines().StopAll(*c);
@@ -269,6 +280,7 @@ void Scene::RunTeardownHooks(const std::vector<GameObject*>& objects) {
     for (std::size_t i = 0; i < o->components_.size(); ++i) {
       Component& c = *o->components_[i];
       c.pendingDestroy_ = true;
+      Touch();
       if (c.awoken_) c.OnDestroy();
     }
   }
@@ -292,6 +304,7 @@ void Scene::DestroyNow(GameObject& root) {
     auto it = std::find_if(objects_.begin(), objects_.end(), [&](const auto& p) { return p.get() == o; });
     if (it != objects_.end()) it->reset();
   }
+  Touch();
   dirty_ = true;
 }
 
@@ -314,6 +327,7 @@ void Scene::DestroyAllImmediate() {
   timedDestroys_.clear();
   std::vector<std::unique_ptr<GameObject>> doomed;
   doomed.swap(objects_);
+  Touch();
   doomed.clear();
 }
 
@@ -325,6 +339,8 @@ void Scene::MoveSubtree(GameObject& root, Scene& target) {
     if (it == objects_.end()) continue;
     target.objects_.push_back(std::move(*it));
     o->scene_ = &target;
+    Touch();
+    target.Touch();
     for (auto& c : o->components_) {
       auto b = std::find(behaviours_.begin(), behaviours_.end(), c.get());
       if (b != behaviours_.end()) {
@@ -339,6 +355,7 @@ void Scene::MoveSubtree(GameObject& root, Scene& target) {
 
 void Scene::Compact() {
   objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
+  Touch();
   behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr), behaviours_.end());
   dirty_ = false;
 }

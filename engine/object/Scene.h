@@ -49,13 +49,26 @@ class Scene {
     }
     return nullptr;
   }
+  // Kept per type until the scene's objects, components or activation next change: most
+  // frames ask for the same few types many times and change nothing.
   template <class T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    std::vector<Found>& kept = found_[includeInactive ? 1 : 0];
+    auto slot = static_cast<std::size_t>(TypeSlot<T>());
+    if (slot >= kept.size()) kept.resize(slot + 1);
+    Found& found = kept[slot];
     std::vector<T*> out;
+    if (found.structure == structure_) {
+      out.reserve(found.items.size());
+      for (void* item : found.items) out.push_back(static_cast<T*>(item));
+      return out;
+    }
     for (const auto& o : objects_) {
       if (!o || o->IsPendingDestroy() || (!includeInactive && !o->ActiveInHierarchy())) continue;
       o->AppendComponents(out);
     }
+    found.items.assign(out.begin(), out.end());
+    found.structure = structure_;
     return out;
   }
 
@@ -107,6 +120,14 @@ class Scene {
   void MoveSubtree(GameObject& root, Scene& target);
   void CollectSubtree(GameObject& root, std::vector<GameObject*>& out) const;
   void Compact();
+  // Everything that changes what FindObjectsOfType finds calls this.
+  void Touch() { ++structure_; }
+  static int NextTypeSlot();
+  template <class T>
+  static int TypeSlot() {
+    static const int slot = NextTypeSlot();
+    return slot;
+  }
 
   Application* app_;
   uint64_t id_;
@@ -125,6 +146,13 @@ class Scene {
   std::vector<Ref<GameObject>> constructed_;
   int constructing_ = 0;
   bool dirty_ = false;
+  struct Found {
+    uint64_t structure = UINT64_MAX;
+    std::vector<void*> items;
+  };
+  // By type slot, for active objects only and for all.
+  mutable std::vector<Found> found_[2];
+  uint64_t structure_ = 0;
 };
 
 // Deferred to the end of the frame; the object still reads as present until then.

@@ -190,6 +190,37 @@ TEST_F(LifecycleTest, FindObjectOfTypeSkipsInactiveAndDestroyed) {
   EXPECT_EQ(engine::SceneManager::Of(*h.app).FindObjectOfType<Recorder>(), &l);
 }
 
+// The lists of found components are kept between calls: each kind of change after a call must
+// show in the next one, in creation order.
+TEST_F(LifecycleTest, FindObjectsOfTypeSeesEveryChangeSinceTheLastCall) {
+  GameObject& a = h.scene().CreateObject("a");
+  Recorder& ra = Add(a, "A");
+  auto found = [&](bool all = false) { return h.scene().FindObjectsOfType<Recorder>(all); };
+  EXPECT_EQ(found(), (std::vector<Recorder*>{&ra}));
+
+  GameObject& b = h.scene().CreateObject("b");
+  EXPECT_EQ(found(), (std::vector<Recorder*>{&ra})) << "a new object without one";
+  Recorder& rb = Add(b, "B");
+  EXPECT_EQ(found(), (std::vector<Recorder*>{&ra, &rb})) << "a component added";
+
+  GameObject& parent = h.scene().CreateObject("parent");
+  GameObject& c = h.scene().CreateObject("c", &parent.transform());
+  Recorder& rc = Add(c, "C");
+  EXPECT_EQ(found().size(), 3u);
+  parent.SetActive(false);
+  EXPECT_EQ(found(), (std::vector<Recorder*>{&ra, &rb})) << "a parent deactivated";
+  EXPECT_EQ(found(true), (std::vector<Recorder*>{&ra, &rb, &rc})) << "still there for the inactive search";
+  c.transform().SetParent(nullptr);
+  EXPECT_EQ(found(), (std::vector<Recorder*>{&ra, &rb, &rc})) << "moved out from under it";
+
+  Destroy(rb);
+  EXPECT_EQ(found(), (std::vector<Recorder*>{&ra, &rc})) << "a component destroyed";
+  Destroy(a);
+  EXPECT_EQ(found(), (std::vector<Recorder*>{&rc})) << "an object destroyed";
+  h.Frames(1);
+  EXPECT_EQ(found(), (std::vector<Recorder*>{&rc})) << "after the frame removed them";
+}
+
 class SceneLoadTest : public LifecycleTest {
  protected:
   void SetUp() override {

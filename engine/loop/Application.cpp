@@ -1,11 +1,17 @@
 #include "engine/loop/Application.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "engine/log/Log.h"
 
 namespace engine {
+
+int NextTypeSlot() {
+  static std::atomic<int> next{0};
+  return next++;
+}
 
 Application::Application(std::unique_ptr<Backend> backend, uint64_t seed)
     : backend_(std::move(backend)),

@@ -9,6 +9,7 @@
 
 #include "engine/loop/Backend.h"
 #include "engine/loop/FrameSystem.h"
+#include "engine/loop/TypeSlot.h"
 #include "engine/loop/Time.h"
 #include "engine/loop/World.h"
 #include "engine/math/Random.h"
@@ -70,12 +71,23 @@ class Application {
     services_.push_back(std::move(system));
     return ref;
   }
+  // Found once per type and kept while no service is added: it is asked for many times a frame.
   template <class T>
   T* GetSystem() const {
-    for (const auto& s : services_) {
-      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+    auto slot = static_cast<std::size_t>(TypeSlot<T>());
+    if (slot >= found_.size()) found_.resize(slot + 1);
+    FoundService& found = found_[slot];
+    if (found.services != services_.size()) {
+      found.service = nullptr;
+      for (const auto& s : services_) {
+        if (auto* t = dynamic_cast<T*>(s.get())) {
+          found.service = t;
+          break;
+        }
+      }
+      found.services = services_.size();
     }
-    return nullptr;
+    return static_cast<T*>(found.service);
   }
 
   // Delivered with the next frame's events, as if the backend had reported it: the way scripted
@@ -128,6 +140,11 @@ class Application {
   }
   std::vector<FrameSystem*> systems_;
   std::vector<std::unique_ptr<Service>> services_;
+  struct FoundService {
+    std::size_t services = SIZE_MAX;  // how many services there were when it was looked up
+    void* service = nullptr;
+  };
+  mutable std::vector<FoundService> found_;
   std::shared_ptr<MainThreadQueue> mainQueue_;
   std::unique_ptr<WorkerPool> workers_;
   std::vector<AppEvent> events_;

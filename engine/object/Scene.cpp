@@ -1,7 +1,6 @@
 #include "engine/object/Scene.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "engine/log/Log.h"
 #include "engine/loop/Application.h"
@@ -80,11 +79,6 @@ Scene::ConstructionBatch::~ConstructionBatch() {
     Scene& home = object->scene();  // an Awake may have moved it
     for (std::size_t i = 0; i < object->components_.size(); ++i) home.SyncComponent(*object->components_[i]);
   }
-}
-
-int Scene::NextTypeSlot() {
-  static std::atomic<int> next{0};
-  return next++;
 }
 
 void Scene::Register(Component& component) {

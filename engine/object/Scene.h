@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/loop/TypeSlot.h"
 #include "engine/object/Component.h"
 #include "engine/object/GameObject.h"
 #include "engine/object/Ref.h"
@@ -122,12 +123,6 @@ class Scene {
   void Compact();
   // Everything that changes what FindObjectsOfType finds calls this.
   void Touch() { ++structure_; }
-  static int NextTypeSlot();
-  template <class T>
-  static int TypeSlot() {
-    static const int slot = NextTypeSlot();
-    return slot;
-  }
 
   Application* app_;
   uint64_t id_;

@@ -50,6 +50,10 @@ class Scene {
     }
     return nullptr;
   }
+  // Counts the changes to the scene's objects, components, hierarchy and activation: what was
+  // found in it stays right while this stays the same.
+  uint64_t StructureVersion() const { return structure_; }
+
   // Kept per type until the scene's objects, components or activation next change: most
   // frames ask for the same few types many times and change nothing.
   template <class T>

@@ -116,7 +116,16 @@ PhysicsWorld& Collider2D::World() {
   return *world_;
 }
 
-Rigidbody2D* Collider2D::FindRigidbody() const { return gameObject().GetComponentInParent<Rigidbody2D>(); }
+Rigidbody2D* Collider2D::FindRigidbody() const {
+  // Looked up every step; only a change to the scene can change the answer.
+  const Scene& scene = gameObject().scene();
+  if (bodySearchScene_ != &scene || bodySearchVersion_ != scene.StructureVersion()) {
+    foundBody_ = gameObject().GetComponentInParent<Rigidbody2D>();
+    bodySearchScene_ = &scene;
+    bodySearchVersion_ = scene.StructureVersion();
+  }
+  return foundBody_;
+}
 
 Collider2D::Placement Collider2D::PlacementOn(const Rigidbody2D* rb) const {
   // Built from local values only, so an unchanged hierarchy gives bit-identical numbers and

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/math/Vector2.h"
@@ -92,6 +93,9 @@ class Collider2D : public Component {
   bool Live() const;
   PhysicsWorld& World();
   Rigidbody2D* FindRigidbody() const;
+  mutable const Scene* bodySearchScene_ = nullptr;
+  mutable uint64_t bodySearchVersion_ = 0;
+  mutable Rigidbody2D* foundBody_ = nullptr;
   Placement PlacementOn(const Rigidbody2D* rb) const;
   void Signature(std::vector<float>& out) const;
   void Build();

@@ -165,7 +165,16 @@ void Application::Step() {
     return;
   }
   double duration = FrameDuration();
-  if (duration > 0.0) backend_->WaitUntil(frameStart_ + duration);
+  if (duration > 0.0) {
+    // Frames keep to a fixed schedule of slots: a wake-up a little early or late does not move
+    // the next slot, so one coarse sleep holds the pace. A frame that started a whole slot late
+    // starts the schedule again from itself.
+    double slot = frameSlot_ >= 0.0 ? frameSlot_ : frameStart_;
+    double next = slot + duration;
+    if (next <= frameStart_) next = frameStart_ + duration;
+    frameSlot_ = next;
+    backend_->WaitUntil(next);
+  }
 }
 
 void Application::Shutdown() {

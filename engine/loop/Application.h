@@ -124,6 +124,7 @@ class Application {
   double fixedStep_ = 1.0 / 60.0;
   double accumulator_ = 0.0;
   double frameStart_ = 0.0;
+  double frameSlot_ = -1.0;  // when the current frame was due to start; none before the first
   double lastFrameStart_ = -1.0;
   int targetFrameRate_ = 60;
   bool quitRequested_ = false;

@@ -188,16 +188,10 @@ double SdlBackend::Now() {
 }
 
 void SdlBackend::WaitUntil(double time) {
-  // Sleep most of the gap, then spin the last bit: SDL_Delay is only millisecond-accurate.
-  for (;;) {
-    double remaining = time - Now();
-    if (remaining <= 0.0) return;
-    if (remaining > 0.002) {
-      SDL_Delay(static_cast<Uint32>((remaining - 0.001) * 1000.0));
-    } else {
-      SDL_Delay(0);
-    }
-  }
+  // One sleep, to the millisecond: the loop's fixed schedule absorbs a wake-up that early, and
+  // spinning out the rest would spend a core's time on every frame.
+  double remaining = time - Now();
+  if (remaining >= 0.001) SDL_Delay(static_cast<Uint32>(remaining * 1000.0));
 }
 
 void SdlBackend::BeginFrame() {

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
+#include "engine/loop/Application.h"
+#include "engine/loop/Backend.h"
+
 #include "support/EngineTestSupport.h"
 
 using enginetest::HeadlessApp;
@@ -80,6 +86,44 @@ TEST(FrameLoop, HeadlessClockRunsAtTheTargetRate) {
   EXPECT_NEAR(h.app->time().time, 2.0, 1e-9);
   EXPECT_EQ(h.app->time().frameCount, 60);
   EXPECT_FLOAT_EQ(h.app->time().deltaTime, 1.0f / 30.0f);
+}
+
+// A windowed clock whose sleeps wake early by `early` seconds, and whose frames can be made to
+// take longer than a slot.
+class EarlyWaker final : public engine::Backend {
+ public:
+  explicit EarlyWaker(double early) : early_(early) {}
+  bool IsHeadless() const override { return false; }
+  bool Initialize() override { return true; }
+  void PollEvents(std::vector<engine::AppEvent>& /*out*/) override {}
+  double Now() override { return clock_; }
+  void WaitUntil(double time) override {
+    if (time - early_ > clock_) clock_ = time - early_;
+  }
+  int Width() const override { return 100; }
+  int Height() const override { return 100; }
+  void Stall(double seconds) { clock_ += seconds; }
+
+ private:
+  double early_;
+  double clock_ = 0.0;
+};
+
+// Sleeps are coarse: they wake up to a millisecond early. The frames keep to their slots all
+// the same, with no drift, and a frame that overran does not make the next ones hurry.
+TEST(FrameLoop, WindowedFramesKeepToAFixedScheduleThoughSleepsWakeEarly) {
+  auto backend = std::make_unique<EarlyWaker>(0.0009);
+  EarlyWaker& clock = *backend;
+  engine::Application app(std::move(backend));
+  app.SetTargetFrameRate(50);
+  for (int i = 0; i < 500; ++i) app.Step();
+  EXPECT_NEAR(clock.Now(), 10.0 - 0.0009, 1e-6) << "500 slots of 20 ms, the last wake-up early";
+
+  clock.Stall(0.5);
+  app.Step();
+  double afterStall = clock.Now();
+  app.Step();
+  EXPECT_NEAR(clock.Now() - afterStall, 0.02, 1e-6) << "a whole slot after the late frame, not a hurried one";
 }
 
 TEST(FrameLoop, FocusAndQuitReachComponents) {

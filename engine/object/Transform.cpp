@@ -1,6 +1,7 @@
 #include "engine/object/Transform.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/object/GameObject.h"
 #include "engine/object/Scene.h"
@@ -23,11 +24,27 @@ void Transform::SetLocalScale(Vector3 s) {
   MarkWorldChanged();
 }
 
+namespace {
+std::atomic<uint64_t> lastStamp{0};
+}  // namespace
+
+uint64_t Transform::WorldStamp() const {
+  uint64_t stamp = changeStamp_;
+  for (const Transform* p = parent_; p != nullptr; p = p->parent_) stamp = std::max(stamp, p->changeStamp_);
+  return stamp;
+}
+
 void Transform::MarkWorldChanged() {
+  // Stamped here and never below: WorldStamp looks up the chain.
+  changeStamp_ = ++lastStamp;
+  MarkSubtreeStale();
+}
+
+void Transform::MarkSubtreeStale() {
   worldStale_ = true;
   worldRotationStale_ = true;
   for (Transform* child : children_) {
-    if (!child->worldStale_ || !child->worldRotationStale_) child->MarkWorldChanged();
+    if (!child->worldStale_ || !child->worldRotationStale_) child->MarkSubtreeStale();
   }
 }
 

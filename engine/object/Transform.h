@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/math/Matrix4x4.h"
@@ -40,6 +41,10 @@ class Transform final : public Component {
   Vector3 Up() const { return Rotation() * Vector3{0, 1, 0}; }
   Vector3 Right() const { return Rotation() * Vector3{1, 0, 0}; }
 
+  // Moves on whenever this transform's world pose may have changed (its own or an ancestor's
+  // local values, or its parent): a value worked out from the pose stays right while this stays.
+  uint64_t WorldStamp() const;
+
   Transform* Parent() const { return parent_; }
   // Keeps the world pose unless `worldPositionStays` is false. Parenting into another scene
   // moves the object (and its subtree) into that scene.
@@ -60,6 +65,7 @@ class Transform final : public Component {
   void DetachFromParent();
   // This transform's and its subtree's world values are out of date.
   void MarkWorldChanged();
+  void MarkSubtreeStale();
 
   Vector3 localPosition_{};
   Vector3 localEuler_{};
@@ -71,6 +77,7 @@ class Transform final : public Component {
   mutable Matrix4x4 world_;
   mutable Quaternion worldRotation_;
   mutable Quaternion localRotation_;
+  uint64_t changeStamp_ = 0;  // when this transform's own values or parent last changed
   mutable bool worldStale_ = true;
   mutable bool worldRotationStale_ = true;
   mutable bool localRotationStale_ = true;

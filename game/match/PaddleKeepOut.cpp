@@ -14,17 +14,39 @@ void PaddleKeepOut::Reflect(engine::Reflector& r) {
   r.Field("sweep", sweep);
 }
 
+const PaddleKeepOut::Frame& PaddleKeepOut::FrameOf(const engine::BoxCollider2D& box) const {
+  uint64_t stamp = transform().WorldStamp();
+  if (frame_.box == &box && frame_.stamp == stamp && frame_.size == box.Size() && frame_.offset == box.Offset() &&
+      frame_.boxAngle == box.Angle()) {
+    return frame_;
+  }
+  engine::Vector3 scale = transform().LossyScale();
+  frame_.half = {0.5f * box.Size().x * std::fabs(scale.x), 0.5f * box.Size().y * std::fabs(scale.y)};
+  // Worked out in the bar's own frame: a vertical slider is a horizontal bar turned a quarter.
+  float angle = (transform().EulerAngles().z + box.Angle()) * engine::Mathf::Deg2Rad;
+  frame_.c = std::cos(angle);
+  frame_.s = std::sin(angle);
+  float c = frame_.c;
+  float s = frame_.s;
+  engine::Vector2 offset{box.Offset().x * scale.x, box.Offset().y * scale.y};
+  frame_.centre = transform().Position().XY() + engine::Vector2{c * offset.x - s * offset.y, s * offset.x + c * offset.y};
+  frame_.box = &box;
+  frame_.stamp = stamp;
+  frame_.size = box.Size();
+  frame_.offset = box.Offset();
+  frame_.boxAngle = box.Angle();
+  return frame_;
+}
+
 engine::Vector2 PaddleKeepOut::PushOutBy(engine::Vector2 point, float clear, std::optional<engine::Vector2> from, bool across) const {
   auto* box = GetComponent<engine::BoxCollider2D>();
   if (box == nullptr || !box->Enabled()) return point;
-  engine::Vector3 scale = transform().LossyScale();
-  engine::Vector2 half{0.5f * box->Size().x * std::fabs(scale.x), 0.5f * box->Size().y * std::fabs(scale.y)};
-  // Worked out in the bar's own frame: a vertical slider is a horizontal bar turned a quarter.
-  float angle = (transform().EulerAngles().z + box->Angle()) * engine::Mathf::Deg2Rad;
-  float c = std::cos(angle);
-  float s = std::sin(angle);
+  const Frame& frame = FrameOf(*box);
+  engine::Vector2 half = frame.half;
+  float c = frame.c;
+  float s = frame.s;
+  engine::Vector2 centre = frame.centre;
   auto toWorld = [&](engine::Vector2 v) { return engine::Vector2{c * v.x - s * v.y, s * v.x + c * v.y}; };
-  engine::Vector2 centre = transform().Position().XY() + toWorld({box->Offset().x * scale.x, box->Offset().y * scale.y});
   auto toLocal = [&](engine::Vector2 v) {
     engine::Vector2 w = v - centre;
     return engine::Vector2{c * w.x + s * w.y, -s * w.x + c * w.y};

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "engine/math/Vector2.h"
 #include "engine/object/Component.h"
+
+namespace engine {
+class BoxCollider2D;
+}
 
 // Where no paddle may stand: around a trap, far enough that the puck always has room between
 // the trap and a paddle. Paddles and traps are both moved bodies, which never push each other,
@@ -30,6 +35,22 @@ class PaddleKeepOut : public engine::Component {
   bool sweep = false;
 
  private:
+  // Where the bar lies, kept while its transform and box stay as they were: paddles ask about
+  // many points each step.
+  struct Frame {
+    const engine::BoxCollider2D* box = nullptr;
+    uint64_t stamp = 0;
+    engine::Vector2 size;
+    engine::Vector2 offset;
+    float boxAngle = 0.0f;
+    engine::Vector2 half;
+    engine::Vector2 centre;
+    float c = 1.0f;
+    float s = 0.0f;
+  };
+  const Frame& FrameOf(const engine::BoxCollider2D& box) const;
+  mutable Frame frame_;
+
   engine::Vector2 PushOutBy(engine::Vector2 point, float clear, std::optional<engine::Vector2> from = {}, bool across = false) const;
   // The same about a bar lying along x at the origin, `half` its half size.
   engine::Vector2 PushOutLocal(engine::Vector2 q, engine::Vector2 half, float clear, std::optional<engine::Vector2> from, bool across) const;

@@ -59,7 +59,9 @@ TEST(Transform, AChangeAnywhereAboveReachesAWorldValueAlreadyRead) {
     SCOPED_TRACE(step.name);
     (void)leaf.Position();
     (void)leaf.Rotation();
+    uint64_t stamp = leaf.WorldStamp();
     step.change();
+    EXPECT_GT(leaf.WorldStamp(), stamp) << "the stamp moved";
     ExpectNear(leaf.Position(), step.position);
     EXPECT_NEAR(leaf.EulerAngles().z, step.angle, 1e-3);
   }

@@ -349,17 +349,20 @@ void Collider2D::SyncBeforeStep() {
     return;
   }
   Rigidbody2D* rb = FindRigidbody();
+  const uint64_t stamp = transform().WorldStamp();
+  bool poseKept = stampSynced_ && stamp == syncedStamp_;
   bool rebuild = needsBuild_ || rb != rigidbody_ || (rb != nullptr && (rb->body_ == nullptr || rb->body_ != body_));
   if (!rebuild) {
     Signature(scratch_);
-    rebuild = scratch_ != builtSignature_ || !(PlacementOn(rb) == builtPlacement_);
+    rebuild = scratch_ != builtSignature_ || (!poseKept && !(PlacementOn(rb) == builtPlacement_));
   }
-  if (rebuild) {
-    Build();
-  } else if (gameObject().Layer() != seenLayer_) {
-    Build();  // warns about a layer out of range, like the first build
+  if (rebuild || gameObject().Layer() != seenLayer_) {
+    Build();  // a changed layer only warns about a value out of range, like the first build
+    poseKept = false;
   }
-  if (ownBody_ != nullptr) {
+  syncedStamp_ = stamp;
+  stampSynced_ = true;
+  if (ownBody_ != nullptr && !poseKept) {
     const Transform& t = transform();
     Vector2 position = t.Position().XY();
     float angle = WorldAngle(t);

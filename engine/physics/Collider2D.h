@@ -125,6 +125,10 @@ class Collider2D : public Component {
   // The Transform's pose as last applied to the static body.
   Vector2 syncedPosition_;
   float syncedAngle_ = 0.0f;
+  // The Transform's world stamp at the last sync: while it holds, the placement and the pose
+  // are what they were, and most colliders (walls, goals) never move.
+  uint64_t syncedStamp_ = 0;
+  bool stampSynced_ = false;
 };
 
 class CircleCollider2D final : public Collider2D {

@@ -612,6 +612,31 @@ TEST(ColliderTest, MovingAStaticCollidersTransformMovesIt) {
   EXPECT_NEAR(turned->distance, 6.0f, 1e-3f);
 }
 
+TEST(ColliderTest, AStaticColliderFollowsEveryChangeAboveItBetweenSteps) {
+  // Walls keep their last pose until something on the way up to the root changes; each change
+  // here is made by an ancestor only, after steps have seen the wall standing still.
+  Table t;
+  GameObject& board = t.Object("Board", {0, 0});
+  GameObject& rail = t.Object("Rail", {0, 0});
+  rail.transform().SetParent(&board.transform());
+  BoxCollider2D& wall = t.AddBlock("Wall", {5, 0}, {1, 4});
+  wall.transform().SetParent(&rail.transform());
+  t.Frames(3);
+  auto distance = [&] {
+    auto hit = Physics2D::Raycast(t.scene(), {0, 0}, {1, 0});
+    return hit ? hit->distance : -1.0f;
+  };
+  EXPECT_NEAR(distance(), 4.5f, 1e-4f);
+  board.transform().SetPosition({2, 0, 0});
+  EXPECT_NEAR(distance(), 6.5f, 1e-4f) << "the grandparent moved";
+  t.Frames(2);
+  rail.transform().SetLocalScale({2, 1, 1});  // the wall now stands at x 12, 2 wide
+  EXPECT_NEAR(distance(), 11.0f, 1e-3f) << "the parent was scaled";
+  t.Frames(2);
+  board.transform().SetLocalEulerAngles({0, 0, 90});  // the wall turns onto the y axis
+  EXPECT_FLOAT_EQ(distance(), -1.0f) << "the grandparent was turned";
+}
+
 // --- Shapes and scale -------------------------------------------------------------------------
 
 struct ShapeCase {

@@ -85,8 +85,19 @@ VoiceId AudioSystem::StartOn(int channel, const std::shared_ptr<const AudioClip>
   return ch.voice;
 }
 
+std::shared_ptr<const AudioClip> AudioSystem::ClipFor(std::string_view name, bool loop) {
+  // A silent run never hears a loop and a loop never ends, so its name is all the recorder
+  // needs; the music loop alone takes longer to make than a whole headless match.
+  if (!loop || !device_->IsSilent() || !bank_.Has(name)) return bank_.Get(name);
+  auto it = silentLoops_.find(name);
+  if (it == silentLoops_.end()) {
+    it = silentLoops_.emplace(std::string(name), std::make_shared<const AudioClip>(std::string(name), 1, std::vector<float>{0.0f})).first;
+  }
+  return it->second;
+}
+
 VoiceId AudioSystem::Play(std::string_view clip, float volume, bool loop) {
-  return Play(bank_.Get(clip), volume, loop);
+  return Play(ClipFor(clip, loop), volume, loop);
 }
 
 VoiceId AudioSystem::Play(const std::shared_ptr<const AudioClip>& clip, float volume, bool loop) {
@@ -96,7 +107,7 @@ VoiceId AudioSystem::Play(const std::shared_ptr<const AudioClip>& clip, float vo
 }
 
 VoiceId AudioSystem::PlayMusic(std::string_view clip, float volume) {
-  auto sound = bank_.Get(clip);
+  auto sound = ClipFor(clip, true);
   if (sound == nullptr || sound->Empty()) return 0;
   return StartOn(kMusicChannel, sound, volume, true);
 }

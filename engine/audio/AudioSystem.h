@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,6 +81,7 @@ class AudioSystem final : public FrameSystem {
   };
 
   void Open(std::unique_ptr<AudioDevice> device);
+  std::shared_ptr<const AudioClip> ClipFor(std::string_view name, bool loop);
   void Sync();
   int FreeEffectChannel() const;
   int ChannelOf(VoiceId voice) const;
@@ -90,6 +92,7 @@ class AudioSystem final : public FrameSystem {
   Application& app_;
   std::unique_ptr<AudioDevice> device_;
   SoundBank bank_;
+  std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> silentLoops_;
   std::vector<Channel> channels_;
   uint64_t nextVoice_ = 1;
   uint64_t starts_ = 0;

@@ -131,6 +131,32 @@ TEST(AudioSystem, MusicHasItsOwnChannelAndReplacesItself) {
   EXPECT_FALSE(audio.IsPlaying(next));
 }
 
+TEST(AudioSystem, ASilentRunNeverMakesTheLoopsItOnlyRecords) {
+  enginetest::HeadlessApp h;
+  AudioSystem& audio = AudioSystem::Of(*h.app);
+  int made = 0;
+  audio.Sounds().Add("tune", [&made] {
+    ++made;
+    return Synth::Finish("tune", Synth::Tone({.seconds = 0.2f}));
+  });
+  VoiceId music = audio.PlayMusic("tune");
+  VoiceId looped = audio.Play("tune", 1.0f, true);
+  h.Frames(30);
+  EXPECT_TRUE(audio.IsPlaying(music));
+  EXPECT_TRUE(audio.IsPlaying(looped));
+  EXPECT_EQ(made, 0) << "a loop nobody hears is never synthesised";
+
+  VoiceId once = audio.Play("tune");
+  EXPECT_EQ(made, 1) << "a one-shot's length decides when it ends, so it is made";
+  h.Frames(30);
+  EXPECT_FALSE(audio.IsPlaying(once));
+  std::vector<AudioRecord> plays = Recorder(audio).Plays();
+  ASSERT_EQ(plays.size(), 3u);
+  for (const AudioRecord& r : plays) EXPECT_EQ(r.clip, "tune");
+  EXPECT_EQ(plays[0].channel, AudioSystem::kMusicChannel);
+  EXPECT_TRUE(plays[1].loop);
+}
+
 TEST(AudioSystem, MasterVolumeAndMuteReachEveryChannel) {
   enginetest::HeadlessApp h;
   AudioSystem& audio = AudioSystem::Of(*h.app);

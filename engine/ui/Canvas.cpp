@@ -7,6 +7,7 @@
 #include "engine/loop/Application.h"
 #include "engine/math/Mathf.h"
 #include "engine/object/GameObject.h"
+#include "engine/object/Scene.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/UIElement.h"
@@ -48,15 +49,38 @@ UIFrame Canvas::RootFrame() const {
   return f;
 }
 
+namespace {
+// The objects of the subtree that hold a layout group or a scroll view, in the order the
+// layout runs (deepest first), with the same rules as the visit: inactive objects and nested
+// canvases are left out.
+void CollectLayoutHolders(GameObject& object, bool isRoot, std::vector<GameObject*>& out) {
+  if (!object.ActiveInHierarchy() || object.IsPendingDestroy()) return;
+  if (!isRoot && object.GetComponent<Canvas>() != nullptr) return;
+  for (std::size_t i = 0; i < object.ChildCount(); ++i) CollectLayoutHolders(object.ChildObject(i), false, out);
+  if (object.GetComponent<VerticalLayoutGroup>() != nullptr || object.GetComponent<ScrollRect>() != nullptr) {
+    out.push_back(&object);
+  }
+}
+}  // namespace
+
 void Canvas::UpdateLayout() {
-  VisitUI(*this, nullptr, [](GameObject& object, const UIVisit&) {
-    for (VerticalLayoutGroup* group : object.GetComponents<VerticalLayoutGroup>()) {
+  // Touches and drawing ask every frame; most canvases (the match's above all) hold nothing to
+  // lay out, and which objects do changes only with the scene's structure.
+  const Scene& scene = gameObject().scene();
+  if (layoutScene_ != &scene || layoutVersion_ != scene.StructureVersion()) {
+    layoutHolders_.clear();
+    CollectLayoutHolders(gameObject(), true, layoutHolders_);
+    layoutScene_ = &scene;
+    layoutVersion_ = scene.StructureVersion();
+  }
+  for (GameObject* object : layoutHolders_) {
+    for (VerticalLayoutGroup* group : object->GetComponents<VerticalLayoutGroup>()) {
       if (group->IsActiveAndEnabled()) group->Rebuild();
     }
-    for (ScrollRect* scroll : object.GetComponents<ScrollRect>()) {
+    for (ScrollRect* scroll : object->GetComponents<ScrollRect>()) {
       if (scroll->IsActiveAndEnabled()) scroll->ClampContent();
     }
-  });
+  }
 }
 
 void Canvas::Raycast(Vector2 point, std::vector<UIElement*>& out) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -53,6 +54,10 @@ class Canvas final : public Renderable {
 
  private:
   std::optional<Vector2> drawSize_;
+  // Where UpdateLayout has work, as of the scene's structure version it was found at.
+  std::vector<GameObject*> layoutHolders_;
+  const Scene* layoutScene_ = nullptr;
+  uint64_t layoutVersion_ = 0;
 };
 
 // Makes a canvas fit screens of every size. With ScaleWithScreenSize the canvas is laid out

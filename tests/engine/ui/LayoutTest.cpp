@@ -121,6 +121,36 @@ TEST(LayoutFit, GroupGrowsWithItsRowsAndFollowsEveryFrame) {
   EXPECT_FLOAT_EQ(list.transform().Child(1).gameObject().GetComponent<RectTransform>()->Rect().YMax(), 1900.0f);
 }
 
+TEST(LayoutFit, ListsThatJoinACanvasAlreadyLaidOutAreArrangedByItsNextLayout) {
+  enginetest::HeadlessApp h;
+  Canvas& canvas = uitest::MakeCanvas(h.scene());
+  auto makeList = [&](const std::string& name, Transform* parent) -> RectTransform& {
+    GameObject& list = h.scene().CreateObject(name, parent);
+    list.AddComponent<RectTransform>().Pin({0.5f, 0.5f}, {600, 1000});
+    list.AddComponent<VerticalLayoutGroup>();
+    auto& row = h.scene().CreateObject("Row", &list.transform()).AddComponent<RectTransform>();
+    row.sizeDelta = {100, 100};
+    row.anchoredPosition = {123, 456};
+    return row;
+  };
+  GameObject& panel = h.scene().CreateObject("Panel", &canvas.transform());
+  panel.AddComponent<RectTransform>();
+  panel.SetActive(false);
+  RectTransform& hiddenRow = makeList("Hidden", &panel.transform());
+  RectTransform& outsideRow = makeList("Outside", nullptr);
+  // Laid out as a touch or a drawing lays it out, without the frames' own updates.
+  canvas.UpdateLayout();
+  ASSERT_EQ(hiddenRow.anchoredPosition, (Vector2{123, 456})) << "an inactive list is left alone";
+
+  panel.SetActive(true);
+  outsideRow.gameObject().transform().Parent()->SetParent(&canvas.transform(), false);
+  canvas.UpdateLayout();
+  for (RectTransform* row : {&hiddenRow, &outsideRow}) {
+    SCOPED_TRACE(row->gameObject().transform().Parent()->gameObject().Name());
+    EXPECT_EQ(row->anchoredPosition, (Vector2{300, -50})) << "the first row sits at the top, centred";
+  }
+}
+
 // A shop list: a 600 × 1000 window at the centre, (240, 460)-(840, 1460), holding ten rows
 // of 200 with a button each; the content is 2000 tall, so it scrolls by 1000.
 class LayoutScroll : public ::testing::Test {

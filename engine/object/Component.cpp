@@ -35,6 +35,7 @@ void Component::Reflect(Reflector& /*r*/) {}
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
+  gameObject_->scene().Touch();  // what is live has changed, for every answer kept on that
   gameObject_->scene().SyncComponent(*this);
 }
 

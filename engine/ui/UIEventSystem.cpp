@@ -97,7 +97,29 @@ std::optional<Vector2> UIEventSystem::PointerPosition(int64_t pointerId) const {
 
 bool UIEventSystem::IsPointerOverUI(int64_t pointerId) {
   std::optional<Vector2> p = PointerPosition(pointerId);
-  return p.has_value() && !RaycastAll(*p).empty();
+  return p.has_value() && IsOverUI(*p);
+}
+
+uint64_t UIEventSystem::StructureKey() const {
+  uint64_t key = 1469598103934665603ull;
+  auto mix = [&key](uint64_t v) { key = (key ^ v) * 1099511628211ull; };
+  SceneManager::Of(app_).ForEachScene([&](Scene& scene) {
+    mix(scene.Id());
+    mix(scene.StructureVersion());
+  });
+  return key;
+}
+
+bool UIEventSystem::IsOverUI(Vector2 screenPoint) {
+  const int64_t frame = app_.time().frameCount;
+  const uint64_t structure = StructureKey();
+  if (!overUI_.empty() && (overUI_.front().frame != frame || overUI_.front().structure != structure)) overUI_.clear();
+  for (const OverUIAnswer& a : overUI_) {
+    if (a.point == screenPoint) return a.over;
+  }
+  bool over = !RaycastAll(screenPoint).empty();
+  overUI_.push_back({frame, structure, screenPoint, over});
+  return over;
 }
 
 bool UIEventSystem::IsPointerCaptured(int64_t pointerId) const {

@@ -50,6 +50,9 @@ class UIEventSystem final : public FrameSystem {
   // position, this frame's events included whenever it is asked. A finger that lifted counts
   // in the frame it lifted and not after; the mouse (pointer 0) is always somewhere.
   bool IsPointerOverUI(int64_t pointerId = 0);
+  // Whether any element that takes touches lies under `screenPoint`. Asked by every paddle
+  // each frame, so the answer is kept for the frame while the scenes' structure stands.
+  bool IsOverUI(Vector2 screenPoint);
   std::optional<Vector2> PointerPosition(int64_t pointerId) const;
   // Whether that pointer is pressing an interface control or dragging a list.
   bool IsPointerCaptured(int64_t pointerId) const;
@@ -84,7 +87,18 @@ class UIEventSystem final : public FrameSystem {
   // The control a press at `p` goes to, and the list it may drag.
   Selectable* ControlAt(Vector2 p, ScrollRect** scroll = nullptr);
 
+  // The scenes and their structure versions, in one number.
+  uint64_t StructureKey() const;
+
+  struct OverUIAnswer {
+    int64_t frame = -1;
+    uint64_t structure = 0;
+    Vector2 point;
+    bool over = false;
+  };
+
   Application& app_;
+  std::vector<OverUIAnswer> overUI_;  // this frame's answers, one per point asked
   std::map<int64_t, Pointer> pointers_;
   Ref<Selectable> selected_;
   Ref<Selectable> hovered_;

@@ -7,5 +7,5 @@
 bool InputUtils::CheckUI(engine::Application& app) {
   engine::UIEventSystem& ui = engine::UIEventSystem::Of(app);
   if (ui.IsPointerOverUI()) return false;
-  return ui.RaycastAll(engine::Input::Of(app).PrimaryPointerPosition()).empty();
+  return !ui.IsOverUI(engine::Input::Of(app).PrimaryPointerPosition());
 }

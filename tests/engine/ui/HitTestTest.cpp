@@ -163,5 +163,27 @@ TEST(HitTestPointer, InactiveOrDisabledCanvasTakesNothing) {
   EXPECT_EQ(uitest::Names(events.RaycastAll({50, 50})), (std::vector<std::string>{"Floor"}));
 }
 
+TEST(HitTestPointer, AnAnswerKeptForTheFrameGivesWayToAnyChangeOfTheScenes) {
+  HitTestScene s;
+  UIEventSystem& events = UIEventSystem::Of(*s.h.app);
+  const Vector2 onBeneath{50, 1800};  // the lower canvas alone
+  GameObject* under = s.h.scene().Find("Under");
+  ASSERT_NE(under, nullptr);
+  ASSERT_TRUE(events.IsOverUI(onBeneath));
+  under->GetComponent<Canvas>()->SetEnabled(false);
+  EXPECT_FALSE(events.IsOverUI(onBeneath)) << "its canvas switched off in the same frame";
+  under->GetComponent<Canvas>()->SetEnabled(true);
+  EXPECT_TRUE(events.IsOverUI(onBeneath)) << "switched on again in the same frame";
+  under->SetActive(false);
+  EXPECT_FALSE(events.IsOverUI(onBeneath)) << "its canvas hidden in the same frame";
+  under->SetActive(true);
+  ASSERT_TRUE(events.IsOverUI(onBeneath));
+
+  // A move is no change of structure: it is seen from the next frame on.
+  s.h.scene().Find("Under/Beneath")->GetComponent<RectTransform>()->anchoredPosition.x += 500;
+  s.h.Frames(1);
+  EXPECT_FALSE(events.IsOverUI(onBeneath));
+}
+
 }  // namespace
 }  // namespace engine

@@ -1,6 +1,8 @@
 #include "engine/audio/AudioSystem.h"
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 
 #include "engine/log/Log.h"
 #include "engine/loop/Application.h"
@@ -45,6 +47,7 @@ void AudioSystem::Sync() { device_->Advance(app_.time().unscaledTime); }
 
 void AudioSystem::OnFrameStart(Application& app) {
   Sync();
+  StartWhatIsMade();
   if (app.time().frameCount == lastFrame_) return;
   lastFrame_ = app.time().frameCount;
   for (const AppEvent& e : app.FrameEvents()) {
@@ -60,7 +63,7 @@ int AudioSystem::FreeEffectChannel() const {
   int oldestLooping = -1;
   for (int c = kMusicChannel + 1; c < kChannelCount; ++c) {
     const Channel& ch = channels_[static_cast<std::size_t>(c)];
-    if (ch.voice == 0 || !device_->IsPlaying(c)) return c;
+    if (!Busy(c)) return c;
     int& pick = ch.loop ? oldestLooping : oldest;
     if (pick < 0 || ch.started < channels_[static_cast<std::size_t>(pick)].started) pick = c;
   }
@@ -80,9 +83,43 @@ VoiceId AudioSystem::StartOn(int channel, const std::shared_ptr<const AudioClip>
   if (clip == nullptr || clip->Empty() || channel < 0) return 0;
   Sync();
   Channel& ch = channels_[static_cast<std::size_t>(channel)];
-  ch = Channel{nextVoice_++, clip->Name(), std::clamp(volume, 0.0f, 1.0f), loop, ++starts_};
+  ch = Channel{nextVoice_++, clip->Name(), std::clamp(volume, 0.0f, 1.0f), loop, ++starts_, {}};
   device_->Start(channel, clip, Effective(ch.volume), loop);
   return ch.voice;
+}
+
+bool AudioSystem::Busy(int channel) const {
+  const Channel& ch = channels_[static_cast<std::size_t>(channel)];
+  return ch.voice != 0 && (ch.making.valid() || device_->IsPlaying(channel));
+}
+
+VoiceId AudioSystem::StartByName(int channel, std::string_view name, float volume, bool loop) {
+  if (channel < 0) return 0;
+  if (device_->IsSilent()) return StartOn(channel, ClipFor(name, loop), volume, loop);
+  SoundBank::Later later = bank_.GetLater(name);
+  if (later.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    return StartOn(channel, later.get(), volume, loop);
+  }
+  // Heard a moment late rather than holding up the frame it was asked in.
+  Sync();
+  if (channels_[static_cast<std::size_t>(channel)].voice != 0) device_->Stop(channel);
+  Channel& ch = channels_[static_cast<std::size_t>(channel)];
+  ch = Channel{nextVoice_++, std::string(name), std::clamp(volume, 0.0f, 1.0f), loop, ++starts_, std::move(later)};
+  return ch.voice;
+}
+
+void AudioSystem::StartWhatIsMade() {
+  for (int c = 0; c < kChannelCount; ++c) {
+    Channel& ch = channels_[static_cast<std::size_t>(c)];
+    if (!ch.making.valid() || ch.making.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
+    std::shared_ptr<const AudioClip> clip = ch.making.get();
+    ch.making = {};
+    if (clip == nullptr || clip->Empty()) {
+      ch = Channel{};
+      continue;
+    }
+    device_->Start(c, clip, Effective(ch.volume), ch.loop);
+  }
 }
 
 std::shared_ptr<const AudioClip> AudioSystem::ClipFor(std::string_view name, bool loop) {
@@ -97,7 +134,9 @@ std::shared_ptr<const AudioClip> AudioSystem::ClipFor(std::string_view name, boo
 }
 
 VoiceId AudioSystem::Play(std::string_view clip, float volume, bool loop) {
-  return Play(ClipFor(clip, loop), volume, loop);
+  if (!bank_.Has(clip)) return Play(bank_.Get(clip), volume, loop);  // warns once
+  Sync();
+  return StartByName(FreeEffectChannel(), clip, volume, loop);
 }
 
 VoiceId AudioSystem::Play(const std::shared_ptr<const AudioClip>& clip, float volume, bool loop) {
@@ -107,9 +146,11 @@ VoiceId AudioSystem::Play(const std::shared_ptr<const AudioClip>& clip, float vo
 }
 
 VoiceId AudioSystem::PlayMusic(std::string_view clip, float volume) {
-  auto sound = ClipFor(clip, true);
-  if (sound == nullptr || sound->Empty()) return 0;
-  return StartOn(kMusicChannel, sound, volume, true);
+  if (!bank_.Has(clip)) {
+    bank_.Get(clip);  // warns once
+    return 0;
+  }
+  return StartByName(kMusicChannel, clip, volume, true);
 }
 
 void AudioSystem::StopMusic() {
@@ -145,12 +186,12 @@ void AudioSystem::SetVolume(VoiceId voice, float volume) {
 
 bool AudioSystem::IsPlaying(VoiceId voice) const {
   int c = ChannelOf(voice);
-  return c >= 0 && device_->IsPlaying(c);
+  return c >= 0 && Busy(c);
 }
 
 float AudioSystem::Volume(VoiceId voice) const {
   int c = ChannelOf(voice);
-  return c >= 0 && device_->IsPlaying(c) ? channels_[static_cast<std::size_t>(c)].volume : 0.0f;
+  return c >= 0 && Busy(c) ? channels_[static_cast<std::size_t>(c)].volume : 0.0f;
 }
 
 void AudioSystem::ApplyVolumes() {

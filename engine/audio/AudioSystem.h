@@ -78,6 +78,9 @@ class AudioSystem final : public FrameSystem {
     float volume = 0.0f;
     bool loop = false;
     uint64_t started = 0;  // order of starting, for giving way
+    // A clip still being made on a worker: the voice counts as playing and the device starts
+    // it at the first frame after it is ready.
+    SoundBank::Later making;
   };
 
   void Open(std::unique_ptr<AudioDevice> device);
@@ -86,6 +89,10 @@ class AudioSystem final : public FrameSystem {
   int FreeEffectChannel() const;
   int ChannelOf(VoiceId voice) const;
   VoiceId StartOn(int channel, const std::shared_ptr<const AudioClip>& clip, float volume, bool loop);
+  // Plays a clip from the bank by name on `channel`, at once or as soon as it is made.
+  VoiceId StartByName(int channel, std::string_view name, float volume, bool loop);
+  void StartWhatIsMade();
+  bool Busy(int channel) const;
   float Effective(float volume) const;
   void ApplyVolumes();
 

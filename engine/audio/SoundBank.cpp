@@ -183,6 +183,35 @@ const std::array<std::pair<std::string_view, AudioClip (*)()>, 12> kBuiltIns{{
     {SoundBank::kMusicLoop, MusicLoop},
 }};
 
+// The built-in recipes always make the same clip: one synthesis serves every bank of the
+// process (every game a test or benchmark starts), the music loop above all. Safe to call from
+// any thread.
+std::shared_ptr<const AudioClip> SharedBuiltIn(const std::string& name, AudioClip (*make)()) {
+  static std::mutex mutex;
+  static std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> shared;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = shared.find(name);
+  if (it == shared.end()) {
+    AudioClip clip = make();
+    clip.SetName(name);
+    it = shared.emplace(name, std::make_shared<const AudioClip>(std::move(clip))).first;
+  }
+  return it->second;
+}
+
+AudioClip (*BuiltInRecipe(std::string_view name))() {
+  for (const auto& [builtIn, make] : kBuiltIns) {
+    if (builtIn == name) return make;
+  }
+  return nullptr;
+}
+
+SoundBank::Later Ready(std::shared_ptr<const AudioClip> clip) {
+  std::promise<std::shared_ptr<const AudioClip>> promise;
+  promise.set_value(std::move(clip));
+  return promise.get_future().share();
+}
+
 }  // namespace
 
 SoundBank::SoundBank() {
@@ -190,13 +219,13 @@ SoundBank::SoundBank() {
     recipes_.emplace(std::string(name), make);
     builtIn_.emplace(name);
   }
+  // Several seconds of sound: longer to make than a frame lasts.
+  background_.emplace(kMusicLoop);
 }
 
 AudioClip SoundBank::MakeBuiltIn(std::string_view name) {
-  for (const auto& [builtIn, make] : kBuiltIns) {
-    if (builtIn == name) return make();
-  }
-  return AudioClip();
+  AudioClip (*make)() = BuiltInRecipe(name);
+  return make != nullptr ? make() : AudioClip();
 }
 
 std::vector<std::string_view> SoundBank::BuiltInNames() {
@@ -212,26 +241,42 @@ std::shared_ptr<const AudioClip> SoundBank::Get(std::string_view name) {
     if (warned_.insert(std::string(name)).second) Log::Warning("There is no sound called '{}'", name);
     return nullptr;
   }
+  if (auto it = making_.find(name); it != making_.end()) {
+    // Asked for now while a worker makes it: wait for that one rather than make it twice.
+    std::shared_ptr<const AudioClip> clip = it->second.get();
+    made_.emplace(recipe->first, clip);
+    making_.erase(it);
+    return clip;
+  }
   if (builtIn_.contains(name)) {
-    // The built-in recipes always make the same clip: one synthesis serves every bank of the
-    // process (every game a test or benchmark starts), the music loop above all.
-    static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> shared;
-    std::lock_guard<std::mutex> lock(mutex);
-    auto it = shared.find(name);
-    if (it == shared.end()) {
-      AudioClip clip = recipe->second();
-      clip.SetName(recipe->first);
-      it = shared.emplace(recipe->first, std::make_shared<const AudioClip>(std::move(clip))).first;
-    }
-    made_.emplace(recipe->first, it->second);
-    return it->second;
+    std::shared_ptr<const AudioClip> clip = SharedBuiltIn(recipe->first, BuiltInRecipe(name));
+    made_.emplace(recipe->first, clip);
+    return clip;
   }
   AudioClip clip = recipe->second();
   clip.SetName(recipe->first);
   auto shared = std::make_shared<const AudioClip>(std::move(clip));
   made_.emplace(recipe->first, shared);
   return shared;
+}
+
+SoundBank::Later SoundBank::GetLater(std::string_view name) {
+  if (auto it = making_.find(name); it != making_.end()) return it->second;
+  auto recipe = recipes_.find(name);
+  if (made_.contains(name) || recipe == recipes_.end() || !background_.contains(name)) return Ready(Get(name));
+  std::string clipName = recipe->first;
+  Later later;
+  if (builtIn_.contains(name)) {
+    later = std::async(std::launch::async, SharedBuiltIn, clipName, BuiltInRecipe(name)).share();
+  } else {
+    later = std::async(std::launch::async, [make = recipe->second, clipName] {
+              AudioClip clip = make();
+              clip.SetName(clipName);
+              return std::make_shared<const AudioClip>(std::move(clip));
+            }).share();
+  }
+  making_.emplace(clipName, later);
+  return later;
 }
 
 bool SoundBank::Has(std::string_view name) const { return recipes_.find(name) != recipes_.end(); }
@@ -242,9 +287,16 @@ std::vector<std::string> SoundBank::Names() const {
   return names;
 }
 
-void SoundBank::Add(std::string name, Recipe recipe) {
+void SoundBank::Add(std::string name, Recipe recipe, Making making) {
   if (auto it = made_.find(name); it != made_.end()) made_.erase(it);
   if (auto it = builtIn_.find(name); it != builtIn_.end()) builtIn_.erase(it);
+  if (making == Making::InBackground) {
+    background_.insert(name);
+  } else {
+    background_.erase(name);
+  }
+  // A clip of the old recipe still being made is left to finish; the next use makes the new one.
+  making_.erase(name);
   warned_.erase(name);
   recipes_[std::move(name)] = std::move(recipe);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -13,10 +14,15 @@
 namespace engine {
 
 // Sounds by name. It starts with the game's built-in recipes (the names below); each clip is
-// synthesised the first time it is asked for and kept, so start-up costs nothing.
+// synthesised the first time it is asked for and kept, so start-up costs nothing. A recipe too
+// slow to run inside a frame (the music loop) can be made on a worker thread instead.
 class SoundBank {
  public:
   using Recipe = std::function<AudioClip()>;
+  using Later = std::shared_future<std::shared_ptr<const AudioClip>>;
+  // When a recipe runs: on the thread that first asks, or on a worker when asked through
+  // GetLater. A recipe made in the background must be safe to run on another thread.
+  enum class Making { OnUse, InBackground };
 
   static constexpr std::string_view kPuckHit = "puck_hit";
   static constexpr std::string_view kWallHit = "wall_hit";
@@ -35,12 +41,15 @@ class SoundBank {
 
   // The clip, or nullptr for a name the bank does not know (warned once per name).
   std::shared_ptr<const AudioClip> Get(std::string_view name);
+  // The clip as a future: ready at once unless its recipe is made in the background and has
+  // not been made yet, in which case a worker makes it (once, however often it is asked).
+  Later GetLater(std::string_view name);
   bool Has(std::string_view name) const;
   std::vector<std::string> Names() const;
 
   // Adds or replaces a recipe; a clip already made under that name is made again on next use.
   // The clip takes the bank's name whatever the recipe called it.
-  void Add(std::string name, Recipe recipe);
+  void Add(std::string name, Recipe recipe, Making making = Making::OnUse);
   void Add(AudioClip clip);
 
   // One built-in recipe by itself (an empty clip for an unknown name), without a bank.
@@ -53,6 +62,9 @@ class SoundBank {
   std::set<std::string, std::less<>> warned_;
   // Names whose recipe is still the built-in one.
   std::set<std::string, std::less<>> builtIn_;
+  std::set<std::string, std::less<>> background_;
+  // Clips being made on a worker; kept here so that dropping every other copy never waits.
+  std::map<std::string, Later, std::less<>> making_;
 };
 
 }  // namespace engine

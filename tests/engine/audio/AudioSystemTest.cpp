@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/assets/ComponentRegistry.h"
@@ -155,6 +159,83 @@ TEST(AudioSystem, ASilentRunNeverMakesTheLoopsItOnlyRecords) {
   for (const AudioRecord& r : plays) EXPECT_EQ(r.clip, "tune");
   EXPECT_EQ(plays[0].channel, AudioSystem::kMusicChannel);
   EXPECT_TRUE(plays[1].loop);
+}
+
+// A sound card that keeps what it was told, for the paths a silent run never takes.
+class ListeningDevice final : public AudioDevice {
+ public:
+  struct Started {
+    int channel;
+    std::string clip;
+    float volume;
+    bool loop;
+  };
+  bool Open(int channels, std::string&) override {
+    playing.assign(static_cast<std::size_t>(channels), false);
+    return true;
+  }
+  bool IsSilent() const override { return false; }
+  void Start(int channel, const std::shared_ptr<const AudioClip>& clip, float volume, bool loop) override {
+    started.push_back({channel, clip->Name(), volume, loop});
+    playing[static_cast<std::size_t>(channel)] = true;
+  }
+  void Stop(int channel) override { playing[static_cast<std::size_t>(channel)] = false; }
+  void SetVolume(int, float) override {}
+  bool IsPlaying(int channel) const override { return playing[static_cast<std::size_t>(channel)]; }
+  void SetPaused(bool) override {}
+
+  std::vector<Started> started;
+  std::vector<bool> playing;
+};
+
+TEST(AudioSystem, ASlowClipIsMadeOnAWorkerAndStartsOnTheFirstFrameAfter) {
+  enginetest::HeadlessApp h;
+  auto owned = std::make_unique<ListeningDevice>();
+  ListeningDevice& device = *owned;
+  AudioSystem& audio = h.app->AddSystem(std::make_unique<AudioSystem>(*h.app, std::move(owned)));
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> made{0};
+  auto slow = [released, &made](const char* name) {
+    return [released, &made, name] {
+      released.wait_for(std::chrono::seconds(5));  // never for ever, should it run on the caller
+      ++made;
+      return Synth::Finish(name, Synth::Tone({.seconds = 0.2f}));
+    };
+  };
+  audio.Sounds().Add("theme", slow("theme"), SoundBank::Making::InBackground);
+  audio.Sounds().Add("dropped", slow("dropped"), SoundBank::Making::InBackground);
+
+  VoiceId music = audio.PlayMusic("theme", 0.4f);
+  VoiceId dropped = audio.Play("dropped", 1.0f, true);
+  ASSERT_NE(music, 0u);
+  ASSERT_NE(dropped, 0u);
+  h.Frames(3);
+  EXPECT_TRUE(audio.IsPlaying(music)) << "a voice being made counts as playing";
+  EXPECT_FLOAT_EQ(audio.Volume(music), 0.4f);
+  EXPECT_TRUE(device.started.empty()) << "nothing reaches the card before it is made";
+  audio.Stop(dropped);
+  EXPECT_FALSE(audio.IsPlaying(dropped));
+
+  release.set_value();
+  for (int frame = 0; frame < 600 && made.load() < 2; ++frame) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    h.Frames(1);
+  }
+  for (int frame = 0; frame < 600 && device.started.empty(); ++frame) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    h.Frames(1);
+  }
+  h.Frames(2);
+  ASSERT_EQ(device.started.size(), 1u) << "the stopped voice never starts";
+  EXPECT_EQ(device.started[0].channel, AudioSystem::kMusicChannel);
+  EXPECT_EQ(device.started[0].clip, "theme");
+  EXPECT_FLOAT_EQ(device.started[0].volume, 0.4f);
+  EXPECT_TRUE(device.started[0].loop);
+  EXPECT_TRUE(audio.IsPlaying(music));
+  EXPECT_EQ(made.load(), 2);
+  EXPECT_EQ(audio.Sounds().Get("theme")->Name(), "theme");
+  EXPECT_EQ(made.load(), 2) << "made once, whoever asks";
 }
 
 TEST(AudioSystem, MasterVolumeAndMuteReachEveryChannel) {

@@ -3,11 +3,17 @@
 // side shoots on goal, how many tries the ladder's levels take, and how often the puck ended up
 // inside something. Each row runs in its own process, side by side.
 //
-//   build/bench/match_table [--matches N] [--ladder N] [--seed S]
+//   build/bench/match_table [--matches N] [--ladder N] [--ladder-from LEVEL] [--seed S] [--rows NAMES]
+//
+// --rows keeps only the rows named, comma-separated (easy,medium,hard,insane,two-player,ladder),
+// for sweeps that change one bot.
+// The ladder climbs from the first level unless --ladder-from names another, as the game stores
+// it (0 the first; every fifteen levels the next bot, the strongest from 45 on).
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -20,6 +26,7 @@
 #include "app/airhockey/WatchedRun.h"
 #include "engine/log/Log.h"
 #include "engine/loop/Application.h"
+#include "game/core/Settings.h"
 
 namespace {
 
@@ -37,13 +44,17 @@ struct Row {
   int worstLevel = -1;
 };
 
-Row Play(Settings::GameMode mode, Settings::Difficulty difficulty, int matches, uint64_t seed, std::string name) {
+Row Play(Settings::GameMode mode, Settings::Difficulty difficulty, int matches, uint64_t seed, std::string name,
+         int32_t startLevel) {
   engine::Log::SetMinimumLevel(engine::LogLevel::Warning);
   ScenarioRunner::Plan plan;
   plan.mode = mode;
   plan.difficulty = difficulty;
   plan.matches = matches;
   WatchedRun run(plan, seed);
+  // The run's store starts empty; the level is saved before the first match is built, and the
+  // challenge draws that level's board when it starts.
+  if (mode == Settings::GameMode::Challenge && startLevel > 0) Settings::SetCurrentLevel(startLevel);
   engine::Application& app = *run.app;
   ScenarioRunner& runner = *run.runner;
   PuckWatch& watch = *run.watch;
@@ -106,29 +117,44 @@ bool Parse(const std::string& text, Row& r) {
 int main(int argc, char** argv) {
   int matches = 250;
   int ladder = 100;
+  int32_t ladderFrom = 0;
   uint64_t seed = 1;
+  std::string rows;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string flag = argv[i];
     if (flag == "--matches") matches = std::atoi(argv[i + 1]);
     else if (flag == "--ladder") ladder = std::atoi(argv[i + 1]);
+    else if (flag == "--ladder-from") ladderFrom = std::max(0, std::atoi(argv[i + 1]));
     else if (flag == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
+    else if (flag == "--rows") rows = argv[i + 1];
     else {
-      std::fprintf(stderr, "usage: match_table [--matches N] [--ladder N] [--seed S]\n");
+      std::fprintf(stderr, "usage: match_table [--matches N] [--ladder N] [--ladder-from LEVEL] [--seed S] [--rows NAMES]\n");
       return 2;
     }
   }
   struct Job {
+    std::string key;  // what --rows names it by
     std::string name;
     Settings::GameMode mode;
     Settings::Difficulty difficulty;
     int matches;
   };
-  std::vector<Job> jobs{{"easy", Settings::GameMode::OnePlayer, Settings::Difficulty::Easy, matches},
-                        {"medium", Settings::GameMode::OnePlayer, Settings::Difficulty::Medium, matches},
-                        {"hard", Settings::GameMode::OnePlayer, Settings::Difficulty::Hard, matches},
-                        {"insane", Settings::GameMode::OnePlayer, Settings::Difficulty::Insane, matches},
-                        {"two-player", Settings::GameMode::TwoPlayer, Settings::Difficulty::Easy, std::max(1, matches / 10)},
-                        {"ladder", Settings::GameMode::Challenge, Settings::Difficulty::Easy, ladder}};
+  std::vector<Job> all{
+      {"easy", "easy", Settings::GameMode::OnePlayer, Settings::Difficulty::Easy, matches},
+      {"medium", "medium", Settings::GameMode::OnePlayer, Settings::Difficulty::Medium, matches},
+      {"hard", "hard", Settings::GameMode::OnePlayer, Settings::Difficulty::Hard, matches},
+      {"insane", "insane", Settings::GameMode::OnePlayer, Settings::Difficulty::Insane, matches},
+      {"two-player", "two-player", Settings::GameMode::TwoPlayer, Settings::Difficulty::Easy, std::max(1, matches / 10)},
+      {"ladder", ladderFrom > 0 ? "ladder from " + std::to_string(ladderFrom) : "ladder", Settings::GameMode::Challenge,
+       Settings::Difficulty::Easy, ladder}};
+  std::vector<Job> jobs;
+  for (const Job& job : all) {
+    if (rows.empty() || ("," + rows + ",").find("," + job.key + ",") != std::string::npos) jobs.push_back(job);
+  }
+  if (jobs.empty()) {
+    std::fprintf(stderr, "match_table: --rows '%s' names no row\n", rows.c_str());
+    return 2;
+  }
   std::vector<std::pair<pid_t, int>> children;
   for (const Job& job : jobs) {
     int pipeEnds[2];
@@ -136,7 +162,7 @@ int main(int argc, char** argv) {
     pid_t pid = fork();
     if (pid == 0) {
       close(pipeEnds[0]);
-      std::string line = Serialise(Play(job.mode, job.difficulty, job.matches, seed, job.name));
+      std::string line = Serialise(Play(job.mode, job.difficulty, job.matches, seed, job.name, ladderFrom));
       (void)!write(pipeEnds[1], line.data(), line.size());
       _exit(0);
     }

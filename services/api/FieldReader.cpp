@@ -20,7 +20,8 @@ bool NestsWithin(std::string_view text, int limit) {
       inString = true;
     } else if (c == '[' || c == '{') {
       if (++depth > limit) return false;
-    } else if (c == ']' || c == '}') {
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      // A stray closer is the parser's to refuse; it must not buy room for deeper nesting.
       --depth;
     }
   }

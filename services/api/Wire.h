@@ -21,7 +21,7 @@ namespace services::api {
 using Json = nlohmann::ordered_json;
 
 // The wire texts of an enumeration, indexed by its values 0, 1, ...; each enumeration that
-// travels specialises this once beside its declaration. Values and texts are fixed once chosen.
+// travels fills this in once beside its declaration. Values and texts are fixed once chosen.
 template <class E>
 struct WireNames;
 

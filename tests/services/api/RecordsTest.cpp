@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
 #include <string>
 
 namespace services::api {
@@ -136,6 +139,52 @@ TEST(Records, ReadTheFieldNamesTheApiSpeaks) {
   EXPECT_EQ(allocation->relayServer, (RelayServer{"127.0.0.1", 7701}));
 
   EXPECT_EQ(Dump(ToJson(Error{ErrorCode::InvalidField, "name: missing"})), R"({"code":1001,"message":"name: missing"})");
+}
+
+// Whatever arrives, reading answers a record or a refusal and never throws.
+TEST(Records, CutOrCorruptedBodiesAreRefusedWithoutThrowing) {
+  const std::vector<std::pair<const char*, std::function<std::optional<Error>(std::string_view)>>> readers = {
+      {"lobby", [](std::string_view body) { Result<LobbyRecord> r = ParseRecord<LobbyRecord>(body);
+                                            return r ? std::nullopt : std::optional(r.error()); }},
+      {"create", [](std::string_view body) { Result<CreateLobbyRequest> r = ParseRecord<CreateLobbyRequest>(body);
+                                             return r ? std::nullopt : std::optional(r.error()); }},
+      {"relay join", [](std::string_view body) { Result<RelayJoinResponse> r = ParseRecord<RelayJoinResponse>(body);
+                                                 return r ? std::nullopt : std::optional(r.error()); }},
+  };
+  const std::vector<std::string> bodies = {
+      Dump(ToJson(Lobby())),
+      Dump(ToJson(CreateLobbyRequest{"Room", 4, true, "correct horse", Lobby().data, {Lobby().players[0].data}})),
+      Dump(ToJson(RelayJoinResponse{"alloc-2", Key(), Connection(9), Connection(200),
+                                    {{"udp", "127.0.0.1", 7701, false, false}}, {"127.0.0.1", 7701}})),
+  };
+  const std::set<ErrorCode> refusals = {ErrorCode::InvalidJson, ErrorCode::InvalidField, ErrorCode::PasswordInvalid};
+  for (std::size_t k = 0; k < readers.size(); ++k) {
+    const auto& [what, read] = readers[k];
+    const std::string& body = bodies[k];
+    ASSERT_EQ(read(body), std::nullopt) << what;
+    std::size_t refused = 0;
+    for (std::size_t at = 0; at < body.size(); ++at) {
+      std::optional<Error> cut;
+      ASSERT_NO_THROW(cut = read(body.substr(0, at))) << what << " cut at " << at;
+      ASSERT_TRUE(cut.has_value()) << what << " cut at " << at;
+      EXPECT_EQ(cut->code, ErrorCode::InvalidJson) << what << " cut at " << at;
+      std::vector<std::string> variants;
+      for (char c : {'"', '{', ']', '9', '-', 'x', '\xff', '\0'}) {
+        variants.push_back(body);
+        variants.back()[at] = c;
+      }
+      for (const std::string& variant : variants) {
+        std::optional<Error> refusal;
+        ASSERT_NO_THROW(refusal = read(variant)) << what << ": " << variant;
+        if (refusal) {
+          ++refused;
+          EXPECT_TRUE(refusals.contains(refusal->code)) << what << ": " << refusal->message;
+        }
+      }
+    }
+    // Most corruptions break the body or a field.
+    EXPECT_GT(refused, body.size() * 4) << what;
+  }
 }
 
 TEST(Records, NonMembersSeeOnlyPublicData) {

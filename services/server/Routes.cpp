@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "engine/log/Log.h"
+#include "services/api/Records.h"
 #include "services/server/Sessions.h"
 
 namespace services::server {
@@ -19,33 +20,13 @@ std::optional<std::string> Call::Header(std::string_view name) const {
   return http.get_header_value(key.c_str());
 }
 
-std::optional<nlohmann::json> ParseObject(std::string_view text) {
-  // Depth is counted while parsing, so a body of a million brackets never recurses.
-  int depth = 0;
-  bool tooDeep = false;
-  auto limit = [&](int level, nlohmann::json::parse_event_t event, nlohmann::json&) {
-    (void)level;
-    if (event == nlohmann::json::parse_event_t::object_start || event == nlohmann::json::parse_event_t::array_start) {
-      if (++depth > kMaxDepth) tooDeep = true;
-    } else if (event == nlohmann::json::parse_event_t::object_end ||
-               event == nlohmann::json::parse_event_t::array_end) {
-      --depth;
-    }
-    return !tooDeep;
-  };
-  nlohmann::json parsed = nlohmann::json::parse(text.begin(), text.end(), limit, false);
-  if (tooDeep || parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
-  return parsed;
-}
-
 Router::Router(httplib::Server& http, SessionBook& sessions, QuotaBook& quotas, std::function<int64_t()> clockMs)
     : http_(http), sessions_(sessions), quotas_(quotas), clock_(std::move(clockMs)) {}
 
 void Router::WriteError(httplib::Response& res, api::ErrorCode code, std::string_view message, int retryAfter) {
   res.status = api::HttpStatusFor(code);
   if (retryAfter > 0) res.set_header("Retry-After", std::to_string(retryAfter));
-  nlohmann::json body{{"code", static_cast<int>(code)}, {"message", message}};
-  res.set_content(body.dump(), "application/json");
+  res.set_content(api::Dump(api::ToJson(api::Error{code, std::string(message)})), "application/json");
 }
 
 void Router::Add(Method method, const std::string& pattern, RouteRules rules, RouteHandler handler) {
@@ -64,12 +45,12 @@ void Router::Serve(const httplib::Request& req, httplib::Response& res, const Ro
                    const RouteHandler& handler) {
   const auto started = std::chrono::steady_clock::now();
   try {
-    Call call{req, nlohmann::json::object(), {}, clock_()};
+    Call call{req, api::Json::object(), {}, clock_()};
     if (rules.body) {
-      if (req.body.size() > kMaxBodyBytes) throw ServiceError(api::ErrorCode::BodyTooLarge);
-      std::optional<nlohmann::json> parsed = ParseObject(req.body);
-      if (!parsed) throw ServiceError(api::ErrorCode::InvalidJson);
-      call.body = std::move(*parsed);
+      if (req.body.size() > api::kMaxBodyBytes) throw ServiceError(api::ErrorCode::BodyTooLarge);
+      api::Result<api::Json> parsed = api::ParseObject(req.body);
+      if (!parsed) throw ServiceError(parsed.error());
+      call.body = std::move(parsed).value();
     }
     if (rules.signedIn) {
       std::optional<std::string> authorization = call.Header("Authorization");
@@ -83,9 +64,9 @@ void Router::Serve(const httplib::Request& req, httplib::Response& res, const Ro
         }
       }
     }
-    nlohmann::json result = handler(call);
+    api::Json result = handler(call);
     res.status = 200;
-    res.set_content(result.dump(), "application/json");
+    res.set_content(api::Dump(result), "application/json");
   } catch (const ServiceError& e) {
     WriteError(res, e.code(), e.what(), e.retryAfterSeconds());
   } catch (const std::exception& e) {

@@ -10,9 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "services/api/ErrorCodes.h"
+#include "services/api/Result.h"
+#include "services/api/Wire.h"
+#include "services/api/FieldReader.h"
+#include "services/api/Limits.h"
 #include "services/server/Quotas.h"
 
 namespace httplib {
@@ -32,6 +34,7 @@ class ServiceError : public std::runtime_error {
   ServiceError(api::ErrorCode code, std::string message, int retryAfterSeconds = 0)
       : std::runtime_error(std::move(message)), code_(code), retryAfter_(retryAfterSeconds) {}
   explicit ServiceError(api::ErrorCode code) : ServiceError(code, std::string(api::DescribeError(code))) {}
+  explicit ServiceError(const api::Error& error) : ServiceError(error.code, error.message) {}
 
   api::ErrorCode code() const { return code_; }
   int retryAfterSeconds() const { return retryAfter_; }
@@ -45,7 +48,7 @@ class ServiceError : public std::runtime_error {
 // path's parameters, and the player the bearer token names.
 struct Call {
   const httplib::Request& http;
-  nlohmann::json body;  // an empty object for a request without a body
+  api::Json body;  // an empty object for a request without a body
   std::string playerId;  // empty for a route that asks for no token
   int64_t nowMs = 0;
 
@@ -67,7 +70,7 @@ struct RouteRules {
   }
 };
 
-using RouteHandler = std::function<nlohmann::json(Call&)>;
+using RouteHandler = std::function<api::Json(Call&)>;
 
 // Holds the routes of the HTTP API and answers every request the same way: the body checked
 // and parsed, the token and the quota checked, the handler's result or error written as JSON,
@@ -94,9 +97,12 @@ class Router {
   std::function<int64_t()> clock_;
 };
 
-// Parses a request body: a JSON object nested at most `kMaxDepth` deep, or nullopt.
-std::optional<nlohmann::json> ParseObject(std::string_view text);
-inline constexpr int kMaxDepth = 16;
-inline constexpr std::size_t kMaxBodyBytes = 64 * 1024;
+// The body as the record a route reads, or the error that answers it.
+template <class T>
+T ReadBody(const Call& call) {
+  api::Result<T> record = api::ReadRecord<T>(call.body);
+  if (!record) throw ServiceError(record.error());
+  return std::move(record).value();
+}
 
 }  // namespace services::server

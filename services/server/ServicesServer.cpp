@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "engine/log/Log.h"
+#include "services/api/Records.h"
 #include "services/server/Quotas.h"
 #include "services/server/Routes.h"
 #include "services/server/Sessions.h"
@@ -13,34 +14,18 @@
 namespace services::server {
 
 namespace {
-constexpr std::size_t kLongestProfile = 64;
-constexpr std::size_t kLongestToken = 256;
-
 // The one route every client asks first, and by which the game finds a server already running.
 void AddStatusRoute(Router& routes) {
   routes.Add(Method::Get, "/v1/status", RouteRules::Open(), [](Call&) {
-    return nlohmann::json{{"service", "airhockey-services"}, {"api", 1}};
+    return api::Json{{"service", "airhockey-services"}, {"api", 1}};
   });
 }
 
 void AddSignInRoute(Router& routes, SessionBook& sessions) {
   routes.Add(Method::Post, "/v1/auth/anonymous", RouteRules::Open(true), [&sessions](Call& call) {
-    auto profile = call.body.find("profile");
-    if (profile == call.body.end() || !profile->is_string() || profile->get_ref<const std::string&>().empty() ||
-        profile->get_ref<const std::string&>().size() > kLongestProfile) {
-      throw ServiceError(api::ErrorCode::InvalidField, "profile: a text of 1 to 64 bytes");
-    }
-    std::optional<std::string_view> token;
-    if (auto t = call.body.find("sessionToken"); t != call.body.end() && !t->is_null()) {
-      if (!t->is_string() || t->get_ref<const std::string&>().size() > kLongestToken) {
-        throw ServiceError(api::ErrorCode::InvalidField, "sessionToken: a text of at most 256 bytes");
-      }
-      token = t->get_ref<const std::string&>();
-    }
-    SignInResult signedIn = sessions.SignIn(token, call.nowMs);
-    return nlohmann::json{{"playerId", signedIn.playerId},
-                          {"sessionToken", signedIn.sessionToken},
-                          {"expiresIn", signedIn.expiresInSeconds}};
+    api::SignInRequest request = ReadBody<api::SignInRequest>(call);
+    SignInResult signedIn = sessions.SignIn(request.sessionToken, call.nowMs);
+    return api::ToJson(api::SignInResponse{signedIn.playerId, signedIn.sessionToken, signedIn.expiresInSeconds});
   });
 }
 }  // namespace
@@ -55,7 +40,7 @@ ServicesServer::ServicesServer(ServerOptions options) : options_(std::move(optio
   http_ = std::make_unique<httplib::Server>();
   const int threads = std::max(2, options_.threads);
   http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-  http_->set_payload_max_length(kMaxBodyBytes);
+  http_->set_payload_max_length(api::kMaxBodyBytes);
   // Quick restarts may reuse the address, but a second server may never share a live port:
   // the game finds a running server by its port.
   http_->set_socket_options([](socket_t sock) {

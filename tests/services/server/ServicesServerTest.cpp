@@ -102,7 +102,7 @@ TEST(ServicesServer, RefusesWhatIsNotARequestWithItsOwnCodeAndKeepsServing) {
 TEST(ServicesServer, OverQuotaIsTooManyRequestsWithRetryAfter) {
   Served s;
   s.server->routes().Add(Method::Get, "/v1/test/query", RouteRules::SignedIn(CallKind::Query),
-                         [](Call& call) { return nlohmann::json{{"player", call.playerId}}; });
+                         [](Call& call) { return api::Json{{"player", call.playerId}}; });
   const httplib::Headers bearer{{"Authorization", "Bearer " + s.SignIn()}};
   EXPECT_EQ(s.client->Get("/v1/test/query", bearer)->status, 200);
   s.now += 400;

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "engine/routine/MainThreadQueue.h"
+#include "engine/routine/Task.h"
+#include "services/client/HttpTransport.h"
+#include "services/client/ServiceException.h"
+#include "services/client/ServicesAddress.h"
+#include "services/server/ServicesServer.h"
+
+namespace clienttest {
+
+// A real services server on a loopback port of its own.
+struct LocalServices {
+  LocalServices() {
+    services::server::ServerOptions options;
+    options.port = 0;
+    options.threads = 8;
+    server = std::make_unique<services::server::ServicesServer>(options);
+    std::string error;
+    if (!server->Start(error)) throw std::runtime_error(error);
+  }
+  std::string Url() const { return server->BaseUrl(); }
+
+  std::unique_ptr<services::server::ServicesServer> server;
+};
+
+// A loopback port nothing listens on: a server's, once it has stopped.
+inline int ClosedPort() {
+  services::server::ServerOptions options;
+  options.port = 0;
+  services::server::ServicesServer server(options);
+  std::string error;
+  if (!server.Start(error)) throw std::runtime_error(error);
+  const int port = server.Port();
+  server.Stop();
+  return port;
+}
+
+// Drains the queue as frames would until the task is done, a bounded number of times.
+template <class T>
+bool Pump(engine::MainThreadQueue& queue, const engine::Task<T>& task, int rounds = 10'000) {
+  for (int i = 0; i < rounds && !task.IsDone(); ++i) {
+    queue.Drain();
+    if (!task.IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  queue.Drain();
+  return task.IsDone();
+}
+
+// The service exception a finished task failed with; none when it succeeded or failed otherwise.
+template <class T>
+std::optional<services::client::ServiceException> FailureOf(const engine::Task<T>& task) {
+  try {
+    task.Get();
+  } catch (const services::client::ServiceException& e) {
+    return e;
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+inline services::client::TransportOptions WithTimeout(std::chrono::milliseconds timeout) {
+  services::client::TransportOptions options;
+  options.timeout = timeout;
+  return options;
+}
+
+// A transport on its own queue, pointed at one base URL.
+struct Client {
+  explicit Client(const std::string& url, services::client::TransportOptions options = {})
+      : queue(std::make_shared<engine::MainThreadQueue>()),
+        transport(queue,
+                  std::make_shared<services::client::ServicesAddress>(services::client::AddressOptions::For(url)),
+                  options) {}
+
+  std::shared_ptr<engine::MainThreadQueue> queue;
+  services::client::HttpTransport transport;
+};
+
+}  // namespace clienttest

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "app/airhockey/CommandNames.h"
+#include "services/client/ServicesAddress.h"
 
 namespace {
 
@@ -135,6 +136,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       }
       o.width = w;
       o.height = h;
+    } else if (flag == "--services") {
+      if (!value(v)) break;
+      if (!services::client::IsServicesSetting(v)) {
+        result.error = "--services needs http://host:port, or embedded (got '" + v + "')";
+        break;
+      }
+      o.services = v;
     } else {
       result.error = "unknown option '" + flag + "'";
       break;
@@ -169,5 +177,6 @@ std::string Usage() {
          "  --at-result S    take it S seconds after the last match's result screen opens\n"
          "  --show WINDOW    open a window over the menu at start (BallPopup, JoystickPopup, SettingPopup...)\n"
          "  --size WxH       screenshot size, and the screen size when headless (default 1080x1920)\n"
+         "  --services URL   the online services at http://host:port (default: the setting, embedded)\n"
          "  --help           show this text\n";
 }

@@ -25,6 +25,7 @@ struct Options {
   int matches = 1;
   bool report = false;
   bool traceHash = false;  // print the run's trace hash at the end (headless only)
+  std::optional<std::string> services;  // "embedded" or http://host:port, in place of the setting
   bool help = false;
 
   // Whether a --mode run ends once its matches are played. A script's headless run does; a

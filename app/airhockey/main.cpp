@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/airhockey/AutoPilot.h"
+#include "app/airhockey/EmbeddedServices.h"
 #include "app/airhockey/Options.h"
 #include "app/airhockey/ScenarioRunner.h"
 #include "app/airhockey/TraceHash.h"
@@ -23,6 +24,7 @@
 #include "engine/store/ProfileFolder.h"
 #include "game/GameSetup.h"
 #include "game/frames/StackUI.h"
+#include "services/client/OnlineServices.h"
 
 namespace {
 
@@ -74,6 +76,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Declared before the application, so a server started inside the game outlives every call.
+  EmbeddedServices embeddedServices;
+  embeddedServices.Install();
+
   // Without --seed a window gets a fresh game each time; headless runs stay repeatable.
   uint64_t seed = options.seed.value_or(options.headless ? 0 : std::random_device{}());
   engine::Application app(std::move(backend), seed);
@@ -83,6 +89,7 @@ int main(int argc, char** argv) {
   // locked), the store says why and the game plays on in memory.
   app.OpenPrefs(profile);
 
+  if (options.services) services::client::OnlineServices::Of(app).SetServicesAddress(*options.services);
   InstallGame(app);
   engine::Renderer2D::Of(app);
   ScenarioRunner* runner = nullptr;

@@ -34,6 +34,12 @@ TEST(Options, ReadsEveryFlag) {
   EXPECT_EQ(win.options.mode, Settings::GameMode::OnePlayer);
   EXPECT_EQ(win.options.difficulty, Settings::Difficulty::Easy) << "the bot when none is named";
 
+  ParseResult online = ParseOptions({"--services", "http://10.0.0.5:7700"});
+  ASSERT_EQ(online.error, "");
+  EXPECT_EQ(online.options.services, "http://10.0.0.5:7700");
+  EXPECT_EQ(ParseOptions({"--services", "embedded"}).options.services, "embedded");
+  EXPECT_FALSE(r.options.services) << "the setting decides when no flag does";
+
   ParseResult match = ParseOptions({"--mode", "two-player", "--difficulty", "insane"});
   ASSERT_EQ(match.error, "");
   EXPECT_EQ(match.options.mode, Settings::GameMode::TwoPlayer);
@@ -67,6 +73,10 @@ TEST(Options, BadLinesSayWhatIsWrong) {
       {{"--mode", "OnePlayer"}, "--mode is one-player, two-player or challenge (got 'OnePlayer')"},
       {{"--difficulty", "expert"}, "--difficulty is easy, medium, hard or insane (got 'expert')"},
       {{"--mode", "one-player", "--trace-hash"}, "--trace-hash only goes with --headless"},
+      {{"--services"}, "--services needs a value"},
+      {{"--services", "10.0.0.5:7700"}, "--services needs http://host:port, or embedded (got '10.0.0.5:7700')"},
+      {{"--services", "http://10.0.0.5"}, "--services needs http://host:port"},
+      {{"--services", "http://player:secret@10.0.0.5:7700"}, "--services needs http://host:port"},
   };
   for (const auto& c : cases) {
     ParseResult r = ParseOptions(c.args);

@@ -26,8 +26,8 @@ std::string_view ToString(StreamState state) {
 // only; the rest under the mutex.
 struct EventStream::Shared : std::enable_shared_from_this<EventStream::Shared> {
   std::shared_ptr<engine::MainThreadQueue> queue;
-  // main
-  bool halted = false;
+  // main. Each run of the worker has an epoch of its own; what an earlier run posted is dropped.
+  uint64_t epoch = 0;
   StreamState state = StreamState::Unsubscribed;
   std::string lastEventId;
   std::optional<ServiceException> lastError;
@@ -40,14 +40,14 @@ struct EventStream::Shared : std::enable_shared_from_this<EventStream::Shared> {
   bool done = false;
   httplib::Client* client = nullptr;
 
-  void Post(std::function<void(Shared&)> action) {
+  void Post(uint64_t run, std::function<void(Shared&)> action) {
     // The action keeps the shared part alive: the stream may be gone by the time it runs.
-    queue->Post([self = shared_from_this(), action = std::move(action)] {
-      if (!self->halted) action(*self);
+    queue->Post([self = shared_from_this(), run, action = std::move(action)] {
+      if (self->epoch == run) action(*self);
     });
   }
-  void Enter(StreamState next, std::optional<ServiceException> error = std::nullopt) {
-    Post([next, error = std::move(error)](Shared& s) {
+  void Enter(uint64_t run, StreamState next, std::optional<ServiceException> error = std::nullopt) {
+    Post(run, [next, error = std::move(error)](Shared& s) {
       if (error) s.lastError = error;
       if (s.state == next) return;
       s.state = next;
@@ -84,10 +84,11 @@ std::chrono::milliseconds EventStream::RetryDelay(int failures, std::chrono::mil
 
 void EventStream::Start() {
   if (worker_.joinable()) return;
-  shared_->halted = false;
+  const uint64_t run = ++shared_->epoch;
   shared_->state = StreamState::Subscribing;
   if (shared_->onState) shared_->onState(StreamState::Subscribing);
-  worker_ = std::thread([this] { Work(); });
+  // A restart resumes after the last event handed out.
+  worker_ = std::thread([this, run, resume = shared_->lastEventId] { Work(run, resume); });
 }
 
 void EventStream::Stop() {
@@ -100,8 +101,8 @@ void EventStream::Stop() {
 
 void EventStream::Halt() {
   if (!worker_.joinable()) return;
-  // Actions already posted find the stream halted and do nothing.
-  shared_->halted = true;
+  // Actions already posted belong to a past epoch and do nothing.
+  ++shared_->epoch;
   std::unique_lock lock(shared_->mutex);
   shared_->stopping = true;
   shared_->wake.notify_all();
@@ -117,9 +118,8 @@ void EventStream::Halt() {
   shared_->done = false;
 }
 
-void EventStream::Work() {
+void EventStream::Work(uint64_t run, std::string resumeAfter) {
   Shared& shared = *shared_;
-  std::string resumeAfter = options_.lastEventId;
   int failures = 0;
   for (;;) {
     {
@@ -150,7 +150,7 @@ void EventStream::Work() {
         status = res.status;
         if (status == 200) {
           failures = 0;
-          shared.Enter(StreamState::Subscribed);
+          shared.Enter(run, StreamState::Subscribed);
         } else if (res.has_header("Retry-After")) {
           retryAfter = std::atoi(res.get_header_value("Retry-After").c_str());
         }
@@ -168,7 +168,7 @@ void EventStream::Work() {
         }
         for (api::SseEvent& event : parser.Feed(std::string_view(data, length))) {
           if (!event.id.empty()) resumeAfter = event.id;
-          shared.Post([event = std::move(event)](Shared& s) {
+          shared.Post(run, [event = std::move(event)](Shared& s) {
             if (!event.id.empty()) s.lastEventId = event.id;
             if (s.onEvent) s.onEvent(event);
           });
@@ -210,11 +210,11 @@ void EventStream::Work() {
     if (refused) {
       engine::Log::Warning("Services: the event stream of {} was refused: {}", HttpTransport::Route(options_.path),
                            failure->what());
-      shared.Enter(StreamState::Error, failure);
+      shared.Enter(run, StreamState::Error, failure);
       break;
     }
     ++failures;
-    shared.Enter(StreamState::Unsynced, failure);
+    shared.Enter(run, StreamState::Unsynced, failure);
     std::chrono::milliseconds delay = RetryDelay(failures, options_.firstRetry, options_.longestRetry);
     if (retryAfter) delay = std::max(delay, std::chrono::milliseconds(std::chrono::seconds(*retryAfter)));
     if (!shared.Sleep(delay)) break;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -52,7 +53,7 @@ class EventStream {
   void OnEvent(EventHandler handler);
   void OnStateChanged(StateHandler handler);
 
-  // Main thread. Starting twice does nothing.
+  // Main thread. Starting twice does nothing; starting after a stop resumes after LastEventId.
   void Start();
   // Main thread; ends in Unsubscribed.
   void Stop();
@@ -69,7 +70,7 @@ class EventStream {
 
  private:
   struct Shared;
-  void Work();
+  void Work(uint64_t run, std::string resumeAfter);
   void Halt();
 
   HttpTransport& transport_;

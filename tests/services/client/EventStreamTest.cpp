@@ -109,10 +109,23 @@ TEST(EventStream, ResumesAfterADropWithoutLosingOrRepeatingAnEvent) {
     // Stopping cuts the quiet stream at once; nothing reaches the handlers afterwards.
     stream.Stop();
     EXPECT_EQ(stream.State(), StreamState::Unsubscribed);
+
+    // Started again, it goes on after the last event it handed out.
+    stream.Start();
+    for (int i = 0; i < 10'000 && route.connections < 3; ++i) {
+      client.queue->Drain();
+      std::this_thread::sleep_for(1ms);
+    }
+    stream.Stop();
+    std::lock_guard lock(route.mutex);
+    EXPECT_EQ(route.resumedAfter.back(), "6");
   }
   client.queue->Drain();
-  EXPECT_EQ(states, (std::vector<StreamState>{StreamState::Subscribing, StreamState::Subscribed, StreamState::Unsynced,
-                                              StreamState::Subscribed, StreamState::Unsubscribed}));
+  ASSERT_GE(states.size(), 5u);
+  EXPECT_EQ(std::vector<StreamState>(states.begin(), states.begin() + 5),
+            (std::vector<StreamState>{StreamState::Subscribing, StreamState::Subscribed, StreamState::Unsynced,
+                                      StreamState::Subscribed, StreamState::Unsubscribed}));
+  EXPECT_EQ(states.back(), StreamState::Unsubscribed);
   EXPECT_EQ(ids.size(), 6u);
   route.finished = true;
 }

@@ -5,6 +5,7 @@
 // program's start (exec) to the first presented frame, and the peak resident memory.
 //
 //   build/bench/window_bench [--mode M] [--difficulty D] [--matches N] [--seed S] [--frames N] [--paced]
+//                        [--renderer auto|software|accelerated]
 #include <SDL.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -43,7 +44,7 @@ int64_t Nanoseconds(clockid_t clock) {
 // back while the game sees the 60 Hz steps it is paced to; paced, it is the window's own clock.
 class BenchWindow final : public engine::Backend {
  public:
-  explicit BenchWindow(bool paced) : paced_(paced) {}
+  BenchWindow(bool paced, engine::WindowSettings settings) : window_(std::move(settings)), paced_(paced) {}
   bool IsHeadless() const override { return false; }
   bool Initialize() override { return window_.Initialize(); }
   void PollEvents(std::vector<engine::AppEvent>& out) override { window_.PollEvents(out); }
@@ -87,6 +88,7 @@ void Usage(FILE* to) {
                "  --seed S         seed of the random generator (default 1)\n"
                "  --frames N       stop after N frames even when the matches go on\n"
                "  --paced          keep to 60 frames a second of the wall clock, as the game does\n"
+               "  --renderer R     auto, software or accelerated, as the game's flag (default auto)\n"
                "  --help           show this text\n"
                "When SDL_VIDEODRIVER or SDL_AUDIODRIVER is unset, it is set to offscreen or dummy, so the\n"
                "window opens on a machine without a display. The saved state stays in memory.\n",
@@ -115,6 +117,7 @@ int main(int argc, char** argv) {
   uint64_t seed = 1;
   int64_t maxFrames = -1;
   bool paced = false;
+  engine::WindowSettings settings;
   for (int i = 1; i < argc; ++i) {
     std::string flag = argv[i];
     bool hasValue = i + 1 < argc;
@@ -133,6 +136,10 @@ int main(int argc, char** argv) {
       plan.matches = std::max(1, std::atoi(argv[++i]));
     } else if (flag == "--seed" && hasValue) {
       seed = std::strtoull(argv[++i], nullptr, 10);
+    } else if (flag == "--renderer" && hasValue) {
+      auto request = engine::RendererRequestFromName(argv[++i]);
+      if (!request) return Usage(stderr), 2;
+      settings.renderer = *request;
     } else if (flag == "--paced") {
       paced = true;
     } else if (flag == "--frames" && hasValue) {
@@ -146,7 +153,7 @@ int main(int argc, char** argv) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   engine::Log::SetMinimumLevel(engine::LogLevel::Warning);
 
-  auto backend = std::make_unique<BenchWindow>(paced);
+  auto backend = std::make_unique<BenchWindow>(paced, settings);
   BenchWindow& window = *backend;
   if (!window.Initialize()) {
     std::fprintf(stderr, "window_bench: no window could be opened\n");

@@ -57,6 +57,7 @@ class BenchWindow final : public engine::Backend {
     }
   }
   void BeginFrame() override { window_.BeginFrame(); }
+  void LeaveClearingToRenderer() override { window_.LeaveClearingToRenderer(); }
   void Present() override {
     window_.Present();
     if (firstPresentNs_ == 0) {

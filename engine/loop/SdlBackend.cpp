@@ -264,7 +264,8 @@ void SdlBackend::WaitUntil(double time) {
 }
 
 void SdlBackend::BeginFrame() {
-  // The table's dark backdrop; the renderer draws the scene over it.
+  if (rendererClears_) return;
+  // The table's dark backdrop, for frames no scene renderer draws.
   SDL_SetRenderDrawColor(renderer_, 12, 14, 28, 255);
   SDL_RenderClear(renderer_);
 }

@@ -41,6 +41,7 @@ class SdlBackend final : public Backend {
   double Now() override;
   void WaitUntil(double time) override;
   void BeginFrame() override;
+  void LeaveClearingToRenderer() override { rendererClears_ = true; }
   void Present() override;
   int Width() const override { return width_; }
   int Height() const override { return height_; }
@@ -61,6 +62,7 @@ class SdlBackend final : public Backend {
   int width_ = 0;
   int height_ = 0;
   bool sdlStarted_ = false;
+  bool rendererClears_ = false;
 };
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 
 #include "engine/assets/Resources.h"
 #include "engine/log/Log.h"
+#include "engine/loop/SdlBackend.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer2D.h"
@@ -185,6 +186,35 @@ TEST_F(RenderSceneTest, APngIsWrittenAtTheRequestedSize) {
   engine::LogCapture capture;
   EXPECT_FALSE(engine::Renderer2D::Of(*h.app).SavePng(folder.path() / "bad.png", 0, 10));
   EXPECT_EQ(capture.Count(engine::LogLevel::Error, "positive size"), 1);
+}
+
+// In a window the scene renderer's clear, to the camera's background, is the frame's only one:
+// the window's own clear before it would be wasted work.
+TEST(WindowRendering, TheSceneRendererIsTheFramesOnlyClear) {
+  const char* old = std::getenv("SDL_VIDEODRIVER");
+  std::string kept = old != nullptr ? old : "";
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  {
+    engine::WindowSettings settings;
+    settings.renderer = engine::RendererRequest::Software;
+    auto owned = std::make_unique<engine::SdlBackend>(settings);
+    engine::SdlBackend& window = *owned;
+    ASSERT_TRUE(window.Initialize());
+    engine::Application app(std::move(owned));
+    engine::Renderer2D::Of(app);
+    SDL_SetRenderDrawColor(window.Renderer(), 200, 0, 0, 255);
+    SDL_RenderClear(window.Renderer());
+    window.BeginFrame();
+    uint8_t rgba[4] = {};
+    SDL_Rect one{0, 0, 1, 1};
+    SDL_RenderReadPixels(window.Renderer(), &one, SDL_PIXELFORMAT_RGBA32, rgba, 4);
+    EXPECT_EQ(rgba[0], 200) << "the window cleared the frame before the renderer";
+  }
+  if (old != nullptr) {
+    setenv("SDL_VIDEODRIVER", kept.c_str(), 1);
+  } else {
+    unsetenv("SDL_VIDEODRIVER");
+  }
 }
 
 }  // namespace

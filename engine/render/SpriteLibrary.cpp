@@ -64,10 +64,36 @@ float RoundedBoxSdf(float px, float py, float halfW, float halfH, float corner) 
 
 }  // namespace
 
+RoundedBox RoundedBox::Of(int width, int height, float radius) {
+  RoundedBox box;
+  box.width = std::max(width, 1);
+  box.height = std::max(height, 1);
+  box.radius = std::clamp(radius, 0.0f, std::min(static_cast<float>(box.width), static_cast<float>(box.height)) * 0.5f);
+  return box;
+}
+
+nlohmann::json RoundedBox::Description() const {
+  float w = static_cast<float>(width);
+  float h = static_cast<float>(height);
+  // Box lengths are fractions of the texture's width. White, so one sprite serves every colour.
+  return {{"size", {width, height}},
+          {"layers", nlohmann::json::array({{{"shape", "box"},
+                                             {"color", "#FFFFFF"},
+                                             {"width", 1.0},
+                                             {"height", h / w},
+                                             {"corner", radius / w}}})}};
+}
+
+template <class F>
+void SpriteLibrary::ForEachEntry(F&& f) {
+  for (auto& [key, entry] : entries_) f(entry);
+  for (auto& [box, entry] : boxes_) f(entry);
+}
+
 SpriteLibrary::~SpriteLibrary() {
-  for (auto& [key, entry] : entries_) {
+  ForEachEntry([](Entry& entry) {
     for (auto& [renderer, texture] : entry.textures) SDL_DestroyTexture(texture);
-  }
+  });
 }
 
 std::optional<SpriteLibrary::Image> SpriteLibrary::Rasterize(const nlohmann::json& d, std::string& error) {
@@ -210,6 +236,24 @@ SpriteLibrary::Entry* SpriteLibrary::Find(const std::string& key, const nlohmann
   return entry.image ? &entry : nullptr;
 }
 
+SpriteLibrary::Entry* SpriteLibrary::Find(const RoundedBox& box) {
+  auto [it, added] = boxes_.try_emplace(box);
+  Entry& entry = it->second;
+  if (added) {
+    std::string error;
+    entry.image = Rasterize(box.Description(), error);
+    if (!entry.image) Log::Error("Sprite (rounded box {}x{}): {}", box.width, box.height, error);
+  }
+  return entry.image ? &entry : nullptr;
+}
+
+const SpriteLibrary::Image* SpriteLibrary::Get(const RoundedBox& box) {
+  Entry* e = Find(box);
+  return e != nullptr ? &*e->image : nullptr;
+}
+
+TextureRef SpriteLibrary::Texture(SDL_Renderer* renderer, const RoundedBox& box) { return Upload(renderer, Find(box)); }
+
 const SpriteLibrary::Image* SpriteLibrary::Get(std::string_view name) {
   if (name.empty()) return nullptr;
   Entry* e = Find(std::string(name), nullptr);
@@ -247,12 +291,12 @@ TextureRef SpriteLibrary::Texture(SDL_Renderer* renderer, const nlohmann::json& 
 }
 
 void SpriteLibrary::Release(SDL_Renderer* renderer) {
-  for (auto& [key, entry] : entries_) {
+  ForEachEntry([renderer](Entry& entry) {
     auto it = entry.textures.find(renderer);
-    if (it == entry.textures.end()) continue;
+    if (it == entry.textures.end()) return;
     SDL_DestroyTexture(it->second);
     entry.textures.erase(it);
-  }
+  });
 }
 
 }  // namespace engine

@@ -97,6 +97,37 @@ TEST(SpriteRaster, EveryAuthoredSpriteDraws) {
   EXPECT_GE(count, 17);
 }
 
+// Interface boxes ask for their sprite every frame by its numbers: the same numbers find the one
+// sprite drawn for them, other numbers their own, and radii past a pill's share the pill.
+TEST(SpriteRaster, RoundedBoxesAreDrawnOncePerShape) {
+  enginetest::HeadlessApp h;
+  engine::SpriteLibrary& sprites = engine::Renderer2D::Of(*h.app).Sprites();
+  using engine::RoundedBox;
+  const engine::SpriteLibrary::Image* box = sprites.Get(RoundedBox::Of(200, 80, 20));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(sprites.Get(RoundedBox::Of(200, 80, 20)), box) << "drawn once";
+  std::string error;
+  auto described = engine::SpriteLibrary::Rasterize(RoundedBox::Of(200, 80, 20).Description(), error);
+  ASSERT_TRUE(described) << error;
+  EXPECT_EQ(box->pixels, described->pixels) << "the same pixels as its description";
+
+  struct Case {
+    const char* differs;
+    RoundedBox other;
+  };
+  for (const Case& c : {Case{"wider", RoundedBox::Of(201, 80, 20)}, Case{"taller", RoundedBox::Of(200, 81, 20)},
+                        Case{"rounder", RoundedBox::Of(200, 80, 20.5f)}, Case{"square-cornered", RoundedBox::Of(200, 80, 0)}}) {
+    const engine::SpriteLibrary::Image* other = sprites.Get(c.other);
+    ASSERT_NE(other, nullptr) << c.differs;
+    EXPECT_NE(other, box) << c.differs;
+    EXPECT_EQ(other->width, c.other.width) << c.differs;
+    EXPECT_EQ(other->height, c.other.height) << c.differs;
+    EXPECT_NE(other->pixels, box->pixels) << c.differs;
+  }
+  EXPECT_EQ(sprites.Get(RoundedBox::Of(200, 80, 500)), sprites.Get(RoundedBox::Of(200, 80, 40))) << "both a pill";
+  EXPECT_EQ(sprites.Get(RoundedBox::Of(0, -3, 2))->width, 1) << "at least a pixel";
+}
+
 class RenderSceneTest : public ::testing::Test {
  protected:
   void SetUp() override {

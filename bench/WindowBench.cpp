@@ -101,15 +101,18 @@ void Usage(FILE* to) {
 int main(int argc, char** argv) {
   // Start again through exec, with the moment of that exec passed on, so what the dynamic
   // loader and the libraries' start-up cost counts towards the first frame as in the game.
+  // The CPU time spent before it (the first start's loading) is passed on too, to leave it out.
   const char* execNs = std::getenv(kExecEnv);
   if (execNs == nullptr) {
-    std::string now = std::to_string(Nanoseconds(CLOCK_MONOTONIC));
+    std::string now = std::to_string(Nanoseconds(CLOCK_MONOTONIC)) + " " + std::to_string(Nanoseconds(CLOCK_PROCESS_CPUTIME_ID));
     setenv(kExecEnv, now.c_str(), 1);
     execv("/proc/self/exe", argv);
     std::perror("window_bench: could not start again");
     return 1;
   }
-  const int64_t execAt = std::strtoll(execNs, nullptr, 10);
+  char* rest = nullptr;
+  const int64_t execAt = std::strtoll(execNs, &rest, 10);
+  const int64_t cpuBeforeExec = std::strtoll(rest, nullptr, 10);
   unsetenv(kExecEnv);
 
   ScenarioRunner::Plan plan;
@@ -192,7 +195,7 @@ int main(int argc, char** argv) {
   std::printf("| process CPU us per frame | main thread CPU us per frame | first frame ms after exec | start-up CPU ms | peak RSS MB |\n");
   std::printf("|---|---|---|---|---|\n");
   std::printf("| %.0f | %.0f | %.1f | %.1f | %.1f |\n", perFrame(processCpu), perFrame(threadCpu),
-              static_cast<double>(window.firstPresentNs_ - execAt) / 1e6, static_cast<double>(window.firstFrameProcessCpuNs_) / 1e6,
+              static_cast<double>(window.firstPresentNs_ - execAt) / 1e6, static_cast<double>(window.firstFrameProcessCpuNs_ - cpuBeforeExec) / 1e6,
               usage.ru_maxrss / 1024.0);
   std::fflush(stdout);
   app.Shutdown();

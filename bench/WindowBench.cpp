@@ -130,11 +130,17 @@ int main(int argc, char** argv) {
       return 0;
     } else if (flag == "--mode" && hasValue) {
       auto mode = FromName(kModeNames, argv[++i]);
-      if (!mode) return Usage(stderr), 2;
+      if (!mode) {
+        Usage(stderr);
+        return 2;
+      }
       plan.mode = *mode;
     } else if (flag == "--difficulty" && hasValue) {
       auto difficulty = FromName(kDifficultyNames, argv[++i]);
-      if (!difficulty) return Usage(stderr), 2;
+      if (!difficulty) {
+        Usage(stderr);
+        return 2;
+      }
       plan.difficulty = *difficulty;
     } else if (flag == "--matches" && hasValue) {
       plan.matches = std::max(1, std::atoi(argv[++i]));
@@ -142,7 +148,10 @@ int main(int argc, char** argv) {
       seed = std::strtoull(argv[++i], nullptr, 10);
     } else if (flag == "--renderer" && hasValue) {
       auto request = engine::RendererRequestFromName(argv[++i]);
-      if (!request) return Usage(stderr), 2;
+      if (!request) {
+        Usage(stderr);
+        return 2;
+      }
       settings.renderer = *request;
     } else if (flag == "--paced") {
       paced = true;

@@ -34,6 +34,11 @@ TEST(Options, ReadsEveryFlag) {
   EXPECT_EQ(win.options.mode, Settings::GameMode::OnePlayer);
   EXPECT_EQ(win.options.difficulty, Settings::Difficulty::Easy) << "the bot when none is named";
 
+  ParseResult drawn = ParseOptions({"--renderer", "software"});
+  ASSERT_EQ(drawn.error, "");
+  EXPECT_EQ(drawn.options.renderer, engine::RendererRequest::Software);
+  EXPECT_FALSE(r.options.renderer) << "chosen for the machine when not given";
+
   ParseResult match = ParseOptions({"--mode", "two-player", "--difficulty", "insane"});
   ASSERT_EQ(match.error, "");
   EXPECT_EQ(match.options.mode, Settings::GameMode::TwoPlayer);
@@ -67,6 +72,9 @@ TEST(Options, BadLinesSayWhatIsWrong) {
       {{"--mode", "OnePlayer"}, "--mode is one-player, two-player or challenge (got 'OnePlayer')"},
       {{"--difficulty", "expert"}, "--difficulty is easy, medium, hard or insane (got 'expert')"},
       {{"--mode", "one-player", "--trace-hash"}, "--trace-hash only goes with --headless"},
+      {{"--renderer", "opengl"}, "--renderer is auto, software or accelerated (got 'opengl')"},
+      {{"--renderer"}, "--renderer needs a value"},
+      {{"--headless", "--renderer", "software"}, "--renderer only goes with a window"},
   };
   for (const auto& c : cases) {
     ParseResult r = ParseOptions(c.args);

@@ -1,0 +1,83 @@
+#include "app/airhockey-services/ServicesOptions.h"
+
+#include <charconv>
+
+bool ParseHostPort(const std::string& text, std::string& host, int& port) {
+  std::size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
+  int value = -1;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data() + colon + 1, end, value);
+  if (ec != std::errc() || ptr != end || value < 0 || value > 65535) return false;
+  host = text.substr(0, colon);
+  port = value;
+  return true;
+}
+
+ServicesParse ParseServicesOptions(const std::vector<std::string>& args) {
+  ServicesParse result;
+  ServicesOptions& o = result.options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& flag = args[i];
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= args.size()) {
+        result.error = flag + " needs a value";
+        return std::nullopt;
+      }
+      return args[++i];
+    };
+    if (flag == "--help" || flag == "-h") {
+      o.help = true;
+    } else if (flag == "--listen") {
+      std::optional<std::string> v = value();
+      if (!v) return result;
+      if (!ParseHostPort(*v, o.host, o.port)) {
+        result.error = "--listen takes HOST:PORT, for example 127.0.0.1:7700, not '" + *v + "'";
+        return result;
+      }
+    } else if (flag == "--data") {
+      std::optional<std::string> v = value();
+      if (!v) return result;
+      if (v->empty()) {
+        result.error = "--data takes a folder";
+        return result;
+      }
+      o.dataFolder = *v;
+    } else if (flag == "--store") {
+      std::optional<std::string> v = value();
+      if (!v) return result;
+      if (*v != "memory") {
+        result.error = "--store knows only 'memory' so far, not '" + *v + "'";
+        return result;
+      }
+      o.store = *v;
+    } else if (flag == "--log-level") {
+      std::optional<std::string> v = value();
+      if (!v) return result;
+      if (*v == "info") {
+        o.logLevel = engine::LogLevel::Info;
+      } else if (*v == "warning") {
+        o.logLevel = engine::LogLevel::Warning;
+      } else if (*v == "error") {
+        o.logLevel = engine::LogLevel::Error;
+      } else {
+        result.error = "--log-level takes info, warning or error, not '" + *v + "'";
+        return result;
+      }
+    } else {
+      result.error = "unknown flag '" + flag + "' (see --help)";
+      return result;
+    }
+  }
+  return result;
+}
+
+std::string ServicesUsage() {
+  return "usage: airhockey-services [flags]\n"
+         "The online services of the game: sign-in, lobbies with their event streams, relay allocations.\n"
+         "  --listen HOST:PORT   where the HTTP API answers (default 127.0.0.1:7700; port 0 picks a free one)\n"
+         "  --data DIR           keep accounts in DIR/accounts.sqlite, so players keep their ids across restarts\n"
+         "  --store memory       where lobbies and allocations live (only memory so far)\n"
+         "  --log-level LEVEL    info (one line per request), warning or error\n"
+         "  --help               this text\n";
+}

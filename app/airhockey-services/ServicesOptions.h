@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/log/Log.h"
+
+// The command line of airhockey-services.
+struct ServicesOptions {
+  std::string host = "127.0.0.1";
+  int port = 7700;
+  std::optional<std::string> dataFolder;  // accounts on disk; in memory when not given
+  std::string store = "memory";           // where lobbies and allocations live
+  engine::LogLevel logLevel = engine::LogLevel::Info;
+  bool help = false;
+};
+
+struct ServicesParse {
+  ServicesOptions options;
+  std::string error;  // empty when the line was understood
+};
+
+ServicesParse ParseServicesOptions(const std::vector<std::string>& args);
+std::string ServicesUsage();
+
+// "HOST:PORT" with a port 0 to 65535; false for anything else.
+bool ParseHostPort(const std::string& text, std::string& host, int& port);

@@ -1,0 +1,55 @@
+// airhockey-services: the game's online services as a program of their own, for a machine that
+// hosts players other than its own.
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/airhockey-services/ServicesOptions.h"
+#include "engine/log/Log.h"
+#include "services/server/ServicesServer.h"
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void AskToStop(int) { g_stop = 1; }
+}  // namespace
+
+int main(int argc, char** argv) {
+  ServicesParse parsed = ParseServicesOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "airhockey-services: %s\n", parsed.error.c_str());
+    return 2;
+  }
+  if (parsed.options.help) {
+    std::fputs(ServicesUsage().c_str(), stdout);
+    return 0;
+  }
+  engine::Log::SetMinimumLevel(parsed.options.logLevel);
+  services::server::ServerOptions options;
+  options.host = parsed.options.host;
+  options.port = parsed.options.port;
+  if (parsed.options.dataFolder) options.dataFolder = *parsed.options.dataFolder;
+  std::unique_ptr<services::server::ServicesServer> server;
+  try {
+    server = std::make_unique<services::server::ServicesServer>(options);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "airhockey-services: %s\n", e.what());
+    return 1;
+  }
+  std::string error;
+  if (!server->Start(error)) {
+    std::fprintf(stderr, "airhockey-services: %s\n", error.c_str());
+    return 1;
+  }
+  // The address goes to standard output too, so a script that asked for port 0 can read it.
+  std::printf("listening %s\n", server->BaseUrl().c_str());
+  std::fflush(stdout);
+  std::signal(SIGINT, AskToStop);
+  std::signal(SIGTERM, AskToStop);
+  while (g_stop == 0 && server->IsRunning()) {
+    struct timespec tick {0, 50'000'000};
+    nanosleep(&tick, nullptr);
+  }
+  server->Stop();
+  return 0;
+}

@@ -1,0 +1,108 @@
+#include "services/server/ServicesServer.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/log/Log.h"
+#include "services/api/Records.h"
+#include "services/server/Quotas.h"
+#include "services/server/Routes.h"
+#include "services/server/Sessions.h"
+
+namespace services::server {
+
+namespace {
+// The one route every client asks first, and by which the game finds a server already running.
+void AddStatusRoute(Router& routes) {
+  routes.Add(Method::Get, "/v1/status", RouteRules::Open(), [](Call&) {
+    return api::Json{{"service", "airhockey-services"}, {"api", 1}};
+  });
+}
+
+void AddSignInRoute(Router& routes, SessionBook& sessions) {
+  routes.Add(Method::Post, "/v1/auth/anonymous", RouteRules::Open(true), [&sessions](Call& call) {
+    api::SignInRequest request = ReadBody<api::SignInRequest>(call);
+    SignInResult signedIn = sessions.SignIn(request.sessionToken, call.nowMs);
+    return api::ToJson(api::SignInResponse{signedIn.playerId, signedIn.sessionToken, signedIn.expiresInSeconds});
+  });
+}
+}  // namespace
+
+int64_t WallClockMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+ServicesServer::ServicesServer(ServerOptions options) : options_(std::move(options)) {
+  if (!options_.clockMs) options_.clockMs = WallClockMs;
+  http_ = std::make_unique<httplib::Server>();
+  const int threads = std::max(2, options_.threads);
+  http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+  http_->set_payload_max_length(api::kMaxBodyBytes);
+  // Quick restarts may reuse the address, but a second server may never share a live port:
+  // the game finds a running server by its port.
+  http_->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  httplib::Server::HandlerWithResponse errors = [](const httplib::Request&, httplib::Response& res) {
+    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;  // a route's own error
+    api::ErrorCode code = res.status == 413 ? api::ErrorCode::BodyTooLarge
+                          : res.status == 404 ? api::ErrorCode::NotFound
+                          : res.status == 400 ? api::ErrorCode::InvalidJson
+                                              : api::ErrorCode::Internal;
+    int status = res.status;
+    Router::WriteError(res, code, api::DescribeError(code));
+    res.status = status;
+    return httplib::Server::HandlerResponse::Handled;
+  };
+  http_->set_error_handler(errors);
+  std::unique_ptr<AccountStore> accounts;
+  if (options_.dataFolder) {
+    accounts = std::make_unique<SqliteAccountStore>(*options_.dataFolder);
+  } else {
+    accounts = std::make_unique<MemoryAccountStore>();
+  }
+  sessions_ = std::make_unique<SessionBook>(std::move(accounts));
+  quotas_ = std::make_unique<QuotaBook>();
+  router_ = std::make_unique<Router>(*http_, *sessions_, *quotas_, options_.clockMs);
+  AddStatusRoute(*router_);
+  AddSignInRoute(*router_, *sessions_);
+}
+
+ServicesServer::~ServicesServer() { Stop(); }
+
+bool ServicesServer::Start(std::string& error) {
+  if (serving_.joinable()) return true;
+  if (options_.port == 0) {
+    port_ = http_->bind_to_any_port(options_.host);
+  } else {
+    port_ = http_->bind_to_port(options_.host, options_.port) ? options_.port : -1;
+  }
+  if (port_ <= 0) {
+    error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) +
+            " (the address is taken or not this machine's)";
+    port_ = 0;
+    return false;
+  }
+  serving_ = std::thread([this] { http_->listen_after_bind(); });
+  // A stop is only heard once the loop runs: wait for it, so Stop right after Start never hangs.
+  while (!http_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  engine::Log::Info("Services answering on {}", BaseUrl());
+  return true;
+}
+
+void ServicesServer::Stop() {
+  if (!serving_.joinable()) return;
+  http_->stop();
+  serving_.join();
+  engine::Log::Info("Services on {} stopped", BaseUrl());
+}
+
+bool ServicesServer::IsRunning() const { return serving_.joinable() && http_->is_running(); }
+
+std::string ServicesServer::BaseUrl() const { return "http://" + options_.host + ":" + std::to_string(port_); }
+
+}  // namespace services::server

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace services::server {
+
+class QuotaBook;
+class Router;
+class SessionBook;
+
+struct ServerOptions {
+  std::string host = "127.0.0.1";
+  int port = 7700;  // 0: any free port, read back with Port()
+  // Accounts survive restarts in this folder's accounts.sqlite; in memory when none.
+  std::optional<std::filesystem::path> dataFolder;
+  // Threads answering requests; every open event stream holds one.
+  int threads = 64;
+  // Milliseconds of wall time; tests put in a clock of their own.
+  std::function<int64_t()> clockMs;
+};
+
+// The services server: the HTTP API on a pool of threads of its own. Stopping, or destroying
+// it, closes every connection and joins its threads.
+class ServicesServer {
+ public:
+  explicit ServicesServer(ServerOptions options);
+  ~ServicesServer();
+  ServicesServer(const ServicesServer&) = delete;
+  ServicesServer& operator=(const ServicesServer&) = delete;
+
+  // Binds and starts answering; false with `error` saying why (the address taken, say).
+  bool Start(std::string& error);
+  void Stop();
+  bool IsRunning() const;
+
+  int Port() const { return port_; }
+  // "http://host:port", what clients are given.
+  std::string BaseUrl() const;
+
+  // Where the routes of each service are added.
+  Router& routes() { return *router_; }
+
+ private:
+  ServerOptions options_;
+  std::unique_ptr<httplib::Server> http_;
+  std::unique_ptr<SessionBook> sessions_;
+  std::unique_ptr<QuotaBook> quotas_;
+  std::unique_ptr<Router> router_;
+  std::thread serving_;
+  int port_ = 0;
+};
+
+// The wall clock in milliseconds since 1970.
+int64_t WallClockMs();
+
+}  // namespace services::server

@@ -70,6 +70,10 @@ struct RelayCounters {
 // host's port go on to the host from the joiner's own port, and the host's datagrams to that port
 // go back to the joiner from the host's port: the host sees each joiner as a peer of its own, and
 // a joiner sees the host at the host's port. One thread polls every socket.
+//
+// A joiner may bind before its host; its datagrams wait for nothing and are dropped until the host
+// binds. Any datagram from a bound address counts as traffic, so a host waiting alone keeps its
+// allocation by binding again (a fresh nonce) within the idle timeout.
 class RelayServer {
  public:
   explicit RelayServer(AllocationStore& store,

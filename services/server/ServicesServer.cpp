@@ -10,6 +10,7 @@
 #include "services/server/Quotas.h"
 #include "services/server/Routes.h"
 #include "services/server/Sessions.h"
+#include "services/server/lobby/MemoryLobbyStore.h"
 
 namespace services::server {
 
@@ -68,8 +69,14 @@ ServicesServer::ServicesServer(ServerOptions options) : options_(std::move(optio
   sessions_ = std::make_unique<SessionBook>(std::move(accounts));
   quotas_ = std::make_unique<QuotaBook>();
   router_ = std::make_unique<Router>(*http_, *sessions_, *quotas_, options_.clockMs);
+  router_->EnforceQuotas(options_.quotas);
   AddStatusRoute(*router_);
   AddSignInRoute(*router_, *sessions_);
+  lobby::LobbyOptions lobbyOptions = options_.lobbies;
+  if (lobbyOptions.streams.maxStreams == 0) lobbyOptions.streams.maxStreams = static_cast<std::size_t>(threads - threads / 4);
+  lobbies_ = std::make_unique<lobby::LobbyService>(std::make_unique<lobby::MemoryLobbyStore>(lobbyOptions.rules),
+                                                   lobbyOptions, options_.clockMs);
+  lobby::AddLobbyRoutes(*router_, *lobbies_);
 }
 
 ServicesServer::~ServicesServer() { Stop(); }
@@ -96,6 +103,8 @@ bool ServicesServer::Start(std::string& error) {
 
 void ServicesServer::Stop() {
   if (!serving_.joinable()) return;
+  // Streams hold pool threads until they end; the pool is joined when the server stops.
+  lobbies_->streams().EndAll();
   http_->stop();
   serving_.join();
   engine::Log::Info("Services on {} stopped", BaseUrl());

@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "services/server/lobby/LobbyService.h"
+
 namespace httplib {
 class Server;
 }
@@ -27,6 +29,9 @@ struct ServerOptions {
   int threads = 64;
   // Milliseconds of wall time; tests put in a clock of their own.
   std::function<int64_t()> clockMs;
+  lobby::LobbyOptions lobbies;
+  // Per-player call quotas; only a benchmark's server goes without.
+  bool quotas = true;
 };
 
 // The services server: the HTTP API on a pool of threads of its own. Stopping, or destroying
@@ -49,6 +54,7 @@ class ServicesServer {
 
   // Where the routes of each service are added.
   Router& routes() { return *router_; }
+  lobby::LobbyService& lobbies() { return *lobbies_; }
 
  private:
   ServerOptions options_;
@@ -56,6 +62,7 @@ class ServicesServer {
   std::unique_ptr<SessionBook> sessions_;
   std::unique_ptr<QuotaBook> quotas_;
   std::unique_ptr<Router> router_;
+  std::unique_ptr<lobby::LobbyService> lobbies_;
   std::thread serving_;
   int port_ = 0;
 };

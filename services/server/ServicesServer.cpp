@@ -42,6 +42,8 @@ ServicesServer::ServicesServer(ServerOptions options) : options_(std::move(optio
   const int threads = std::max(2, options_.threads);
   http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
   http_->set_payload_max_length(api::kMaxBodyBytes);
+  // Small answers go out at once, not after the peer's delayed acknowledgement.
+  http_->set_tcp_nodelay(true);
   // Quick restarts may reuse the address, but a second server may never share a live port:
   // the game finds a running server by its port.
   http_->set_socket_options([](socket_t sock) {

@@ -16,6 +16,7 @@
 #include "services/server/relay/RelayService.h"
 #include "services/server/Routes.h"
 #include "services/server/Sessions.h"
+#include "services/server/lobby/MemoryLobbyStore.h"
 
 namespace services::server {
 
@@ -64,6 +65,8 @@ ServicesServer::ServicesServer(ServerOptions options) : options_(std::move(optio
   const int threads = std::max(2, options_.threads);
   http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
   http_->set_payload_max_length(api::kMaxBodyBytes);
+  // Small answers go out at once, not after the peer's delayed acknowledgement.
+  http_->set_tcp_nodelay(true);
   // Quick restarts may reuse the address, but a second server may never share a live port:
   // the game finds a running server by its port.
   http_->set_socket_options([](socket_t sock) {
@@ -94,8 +97,14 @@ ServicesServer::ServicesServer(ServerOptions options) : options_(std::move(optio
   allocations_ = std::make_unique<MemoryAllocationStore>();
   relay_ = std::make_unique<RelayServer>(*allocations_);
   relayService_ = std::make_unique<RelayService>(*allocations_, *relay_);
+  router_->EnforceQuotas(options_.quotas);
   AddStatusRoute(*router_);
   AddSignInRoute(*router_, *sessions_);
+  lobby::LobbyOptions lobbyOptions = options_.lobbies;
+  if (lobbyOptions.streams.maxStreams == 0) lobbyOptions.streams.maxStreams = static_cast<std::size_t>(threads - threads / 4);
+  lobbies_ = std::make_unique<lobby::LobbyService>(std::make_unique<lobby::MemoryLobbyStore>(lobbyOptions.rules),
+                                                   lobbyOptions, options_.clockMs);
+  lobby::AddLobbyRoutes(*router_, *lobbies_);
 }
 
 ServicesServer::~ServicesServer() { Stop(); }
@@ -146,6 +155,8 @@ bool ServicesServer::Start(std::string& error) {
 
 void ServicesServer::Stop() {
   if (!serving_.joinable()) return;
+  // Streams hold pool threads until they end; the pool is joined when the server stops.
+  lobbies_->streams().EndAll();
   http_->stop();
   serving_.join();
   relay_->Stop();

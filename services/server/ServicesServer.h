@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "services/server/lobby/LobbyService.h"
+
 namespace httplib {
 class Server;
 }
@@ -36,6 +38,9 @@ struct ServerOptions {
   std::string relayHost = "127.0.0.1";
   int relayPort = 7701;
   std::string publicHost;
+  lobby::LobbyOptions lobbies;
+  // Per-player call quotas; only a benchmark's server goes without.
+  bool quotas = true;
 };
 
 // The services server: the HTTP API on a pool of threads of its own. Stopping, or destroying
@@ -60,6 +65,7 @@ class ServicesServer {
 
   // Where the routes of each service are added.
   Router& routes() { return *router_; }
+  lobby::LobbyService& lobbies() { return *lobbies_; }
 
  private:
   ServerOptions options_;
@@ -70,6 +76,7 @@ class ServicesServer {
   std::unique_ptr<MemoryAllocationStore> allocations_;
   std::unique_ptr<RelayServer> relay_;
   std::unique_ptr<RelayService> relayService_;
+  std::unique_ptr<lobby::LobbyService> lobbies_;
   std::thread serving_;
   int port_ = 0;
   bool relayRoutesAdded_ = false;

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+
+#include "services/server/lobby/WriterFirstMutex.h"
 #include <string>
 #include <unordered_map>
 
@@ -65,7 +67,7 @@ class MemoryLobbyStore final : public LobbyStore {
   void Tell(const std::string& lobbyId);
 
   LobbySettings settings_;
-  std::shared_mutex mutex_;
+  WriterFirstMutex mutex_;
   std::unordered_map<std::string, Entry> lobbies_;
   std::unordered_map<std::string, std::string> byCode_;    // live lobbies only
   std::unordered_map<std::string, std::string> byPlayer_;  // a player's one lobby

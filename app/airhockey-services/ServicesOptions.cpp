@@ -35,6 +35,21 @@ ServicesParse ParseServicesOptions(const std::vector<std::string>& args) {
         result.error = "--listen takes HOST:PORT, for example 127.0.0.1:7700, not '" + *v + "'";
         return result;
       }
+    } else if (flag == "--relay") {
+      std::optional<std::string> v = value();
+      if (!v) return result;
+      if (!ParseHostPort(*v, o.relayHost, o.relayPort)) {
+        result.error = "--relay takes HOST:PORT, for example 127.0.0.1:7701, not '" + *v + "'";
+        return result;
+      }
+    } else if (flag == "--public-host") {
+      std::optional<std::string> v = value();
+      if (!v) return result;
+      if (v->empty()) {
+        result.error = "--public-host takes a host name or address";
+        return result;
+      }
+      o.publicHost = *v;
     } else if (flag == "--data") {
       std::optional<std::string> v = value();
       if (!v) return result;
@@ -76,6 +91,8 @@ std::string ServicesUsage() {
   return "usage: airhockey-services [flags]\n"
          "The online services of the game: sign-in, lobbies with their event streams, relay allocations.\n"
          "  --listen HOST:PORT   where the HTTP API answers (default 127.0.0.1:7700; port 0 picks a free one)\n"
+         "  --relay HOST:PORT    where the UDP relay listens (default 127.0.0.1:7701); each allocation takes a port of its own\n"
+         "  --public-host NAME   the host name players are told to reach the relay at (default: the relay's host)\n"
          "  --data DIR           keep accounts in DIR/accounts.sqlite, so players keep their ids across restarts\n"
          "  --store memory       where lobbies and allocations live (only memory so far)\n"
          "  --log-level LEVEL    info (one line per request), warning or error\n"

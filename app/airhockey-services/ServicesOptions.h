@@ -10,6 +10,9 @@
 struct ServicesOptions {
   std::string host = "127.0.0.1";
   int port = 7700;
+  std::string relayHost = "127.0.0.1";
+  int relayPort = 7701;
+  std::string publicHost;  // the relay's listen host when empty
   std::optional<std::string> dataFolder;  // accounts on disk; in memory when not given
   std::string store = "memory";           // where lobbies and allocations live
   engine::LogLevel logLevel = engine::LogLevel::Info;

@@ -28,6 +28,9 @@ int main(int argc, char** argv) {
   services::server::ServerOptions options;
   options.host = parsed.options.host;
   options.port = parsed.options.port;
+  options.relayHost = parsed.options.relayHost;
+  options.relayPort = parsed.options.relayPort;
+  options.publicHost = parsed.options.publicHost;
   if (parsed.options.dataFolder) options.dataFolder = *parsed.options.dataFolder;
   std::unique_ptr<services::server::ServicesServer> server;
   try {
@@ -42,7 +45,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The address goes to standard output too, so a script that asked for port 0 can read it.
-  std::printf("listening %s\n", server->BaseUrl().c_str());
+  std::printf("listening %s relay %d\n", server->BaseUrl().c_str(), server->RelayPort());
   std::fflush(stdout);
   std::signal(SIGINT, AskToStop);
   std::signal(SIGTERM, AskToStop);

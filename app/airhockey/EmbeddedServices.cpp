@@ -25,6 +25,8 @@ std::optional<std::string> EmbeddedServices::Start() {
   options.host = "127.0.0.1";
   options.port = 7700;
   options.threads = 16;
+  // Allocations take ports of their own; the relay's listening port only has to be free.
+  options.relayPort = 0;
   auto server = std::make_unique<services::server::ServicesServer>(options);
   std::string error;
   if (!server->Start(error)) {

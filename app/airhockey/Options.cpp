@@ -125,6 +125,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         break;
       }
       o.show = v;
+    } else if (flag == "--renderer") {
+      if (!value(v)) break;
+      o.renderer = engine::RendererRequestFromName(v);
+      if (!o.renderer) {
+        result.error = "--renderer is auto, software or accelerated (got '" + v + "')";
+        break;
+      }
     } else if (flag == "--size") {
       if (!value(v)) break;
       std::size_t x = v.find('x');
@@ -156,6 +163,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   if (result.error.empty() && sawAt && o.atResult) result.error = "--at and --at-result do not go together";
   // A window's clock is the wall's, so its hash would differ from run to run.
   if (result.error.empty() && o.traceHash && !o.headless) result.error = "--trace-hash only goes with --headless";
+  // Headless pictures are always drawn in software, into memory.
+  if (result.error.empty() && o.renderer && o.headless) result.error = "--renderer only goes with a window, not --headless";
   return result;
 }
 
@@ -178,5 +187,7 @@ std::string Usage() {
          "  --show WINDOW    open a window over the menu at start (BallPopup, JoystickPopup, SettingPopup...)\n"
          "  --size WxH       screenshot size, and the screen size when headless (default 1080x1920)\n"
          "  --services URL   the online services at http://host:port (default: the setting, embedded)\n"
+         "  --renderer R     a window's renderer: auto (the default: software where the only OpenGL\n"
+         "                   draws on the CPU), software or accelerated\n"
          "  --help           show this text\n";
 }

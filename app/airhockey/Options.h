@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/loop/RendererChoice.h"
 #include "game/core/Settings.h"
 
 // What the command line asked of the game.
@@ -26,6 +27,7 @@ struct Options {
   bool report = false;
   bool traceHash = false;  // print the run's trace hash at the end (headless only)
   std::optional<std::string> services;  // "embedded" or http://host:port, in place of the setting
+  std::optional<engine::RendererRequest> renderer;  // a window's; chosen for the machine when not given
   bool help = false;
 
   // Whether a --mode run ends once its matches are played. A script's headless run does; a

@@ -69,7 +69,9 @@ int main(int argc, char** argv) {
   if (options.headless) {
     backend = std::make_unique<engine::HeadlessBackend>(options.width, options.height);
   } else {
-    backend = std::make_unique<engine::SdlBackend>();
+    engine::WindowSettings window;
+    window.renderer = options.renderer.value_or(engine::RendererRequest::Auto);
+    backend = std::make_unique<engine::SdlBackend>(window);
   }
   if (!backend->Initialize()) {
     std::fprintf(stderr, "airhockey: no window could be opened here; try --headless\n");

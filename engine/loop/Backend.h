@@ -63,7 +63,11 @@ class Backend {
   virtual double Now() = 0;
   // Holds the loop until `time` (the next frame's start); a headless clock just jumps there.
   virtual void WaitUntil(double time) = 0;
+  // Clears the frame to the backend's backdrop, unless a renderer clears it itself.
   virtual void BeginFrame() {}
+  // Said by a scene renderer that clears every frame it draws (to its camera's background), so
+  // the frame is cleared once, not twice.
+  virtual void LeaveClearingToRenderer() {}
   virtual void Present() {}
   virtual int Width() const = 0;
   virtual int Height() const = 0;

@@ -1,10 +1,12 @@
 #include "engine/loop/SdlBackend.h"
 
 #include <SDL.h>
+#include <SDL_opengl.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 
 #include "engine/log/Log.h"
@@ -31,6 +33,39 @@ bool IsInvisibleDriver(std::string_view driver) { return driver == "offscreen" |
 bool AskedFor(std::string_view driver) {
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   return asked != nullptr && std::string_view(asked).find(driver) != std::string_view::npos;
+}
+
+bool EnvironmentSaysYes(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return false;
+  std::string_view v(value);
+  return v == "1" || v == "true" || v == "yes";
+}
+
+// Whether there is a device an accelerated driver could draw with, where that can be told
+// without loading one: desktop Linux reaches graphics hardware through its DRM nodes (or the
+// one vendor driver that has its own).
+std::optional<bool> GraphicsDevicePresent() {
+#if defined(__linux__) && !defined(__ANDROID__)
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
+  }
+  return std::filesystem::exists("/dev/nvidiactl", ec);
+#else
+  return std::nullopt;
+#endif
+}
+
+// GL_RENDERER of an OpenGL renderer's context, current once that renderer is made; empty for
+// the others.
+std::string GlRendererOf(const SDL_RendererInfo& info) {
+  if (std::string_view(info.name).rfind("opengl", 0) != 0 || SDL_GL_GetCurrentContext() == nullptr) return "";
+  using GetString = const GLubyte*(APIENTRY*)(GLenum);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const GLubyte* text = getString != nullptr ? getString(GL_RENDERER) : nullptr;
+  return text != nullptr ? reinterpret_cast<const char*>(text) : "";
 }
 }  // namespace
 
@@ -69,22 +104,56 @@ bool SdlBackend::Initialize() {
     Log::Error("Could not open the window: {}", SDL_GetError());
     return false;
   }
-  {
+  if (!CreateRenderer()) return false;
+  SDL_GetRendererOutputSize(renderer_, &width_, &height_);
+  startCounter_ = SDL_GetPerformanceCounter();
+  counterFrequency_ = static_cast<double>(SDL_GetPerformanceFrequency());
+  return true;
+}
+
+bool SdlBackend::CreateRenderer() {
 #if defined(__SANITIZE_ADDRESS__)
-    // The renderer's graphics libraries keep allocations past the window's end and are gone by
-    // the time the leak check runs, so it cannot tell them from ours; they are not checked.
-    __lsan::ScopedDisabler notOurs;
+  // The renderer's graphics libraries keep allocations past the window's end and are gone by
+  // the time the leak check runs, so it cannot tell them from ours; they are not checked.
+  __lsan::ScopedDisabler notOurs;
 #endif
+  using Kind = RendererChoice::Kind;
+  RendererFacts facts;
+  facts.request = settings_.renderer;
+  facts.softwareGlForced = EnvironmentSaysYes("LIBGL_ALWAYS_SOFTWARE");
+  facts.graphicsDevice = GraphicsDevicePresent();
+  RendererChoice choice = ChooseRenderer(facts);
+  if (choice.kind == Kind::Probe) {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    facts.probed = true;
+    SDL_RendererInfo info{};
+    if (renderer_ != nullptr && SDL_GetRendererInfo(renderer_, &info) == 0) {
+      facts.rendererName = info.name;
+      facts.reportsSoftware = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+      facts.glRenderer = GlRendererOf(info);
+    }
+    choice = ChooseRenderer(facts);
+    if (choice.kind == Kind::Software && renderer_ != nullptr) {
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+    }
+  } else if (choice.kind == Kind::Accelerated) {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer_ == nullptr) choice = {Kind::Software, std::string("no accelerated renderer could be made: ") + SDL_GetError()};
+  }
+  if (choice.kind == Kind::Software) {
+    // Left to itself SDL may hand the software renderer's pixels to the screen through OpenGL
+    // again, which costs what the software renderer was chosen to save.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   }
   if (renderer_ == nullptr) {
     Log::Error("Could not create a renderer: {}", SDL_GetError());
     return false;
   }
-  SDL_GetRendererOutputSize(renderer_, &width_, &height_);
-  startCounter_ = SDL_GetPerformanceCounter();
-  counterFrequency_ = static_cast<double>(SDL_GetPerformanceFrequency());
+  SDL_RendererInfo info{};
+  const char* name = SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "?";
+  Log::Info("Drawing with SDL's {} renderer: {}", name, choice.reason);
   return true;
 }
 
@@ -195,7 +264,8 @@ void SdlBackend::WaitUntil(double time) {
 }
 
 void SdlBackend::BeginFrame() {
-  // The table's dark backdrop; the renderer draws the scene over it.
+  if (rendererClears_) return;
+  // The table's dark backdrop, for frames no scene renderer draws.
   SDL_SetRenderDrawColor(renderer_, 12, 14, 28, 255);
   SDL_RenderClear(renderer_);
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/loop/Backend.h"
+#include "engine/loop/RendererChoice.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -14,6 +15,7 @@ struct WindowSettings {
   int width = 540;
   int height = 960;
   bool resizable = true;
+  RendererRequest renderer = RendererRequest::Auto;
 };
 
 // The largest window of the asked shape that fits a display with `usableWidth` x
@@ -24,8 +26,9 @@ struct WindowSize {
 };
 WindowSize FitWindowToDisplay(int width, int height, int usableWidth, int usableHeight);
 
-// A real window with an accelerated renderer (software when none is available). The first
-// window fits the display it opens on. Without a display (SDL would fall back to its invisible
+// A real window with an accelerated renderer, or SDL's software renderer where the only OpenGL
+// is a software rasteriser or none can be made (see ChooseRenderer); one log line says which and
+// why. The first window fits the display it opens on. Without a display (SDL would fall back to its invisible
 // offscreen or dummy drivers) there is no window: Initialize says so.
 class SdlBackend final : public Backend {
  public:
@@ -38,6 +41,7 @@ class SdlBackend final : public Backend {
   double Now() override;
   void WaitUntil(double time) override;
   void BeginFrame() override;
+  void LeaveClearingToRenderer() override { rendererClears_ = true; }
   void Present() override;
   int Width() const override { return width_; }
   int Height() const override { return height_; }
@@ -48,6 +52,8 @@ class SdlBackend final : public Backend {
   SDL_Window* Window() const { return window_; }
 
  private:
+  bool CreateRenderer();
+
   WindowSettings settings_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -56,6 +62,7 @@ class SdlBackend final : public Backend {
   int width_ = 0;
   int height_ = 0;
   bool sdlStarted_ = false;
+  bool rendererClears_ = false;
 };
 
 }  // namespace engine

@@ -22,6 +22,8 @@ TextureRef RenderContext::Sprite(std::string_view name) { return sprites_.Textur
 
 TextureRef RenderContext::Sprite(const nlohmann::json& description) { return sprites_.Texture(renderer_, description); }
 
+TextureRef RenderContext::Sprite(const RoundedBox& box) { return sprites_.Texture(renderer_, box); }
+
 float RenderContext::PixelsPerUnit() const {
   if (camera_ == nullptr || camera_->orthographicSize <= 0.0f) return 1.0f;
   return static_cast<float>(height_) / (2.0f * camera_->orthographicSize);

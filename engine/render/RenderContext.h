@@ -9,6 +9,7 @@
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
 #include "engine/render/DrawPoses.h"
+#include "engine/render/RoundedBox.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -55,6 +56,7 @@ class RenderContext {
   TextureRef Sprite(const std::string& name) { return Sprite(std::string_view(name)); }
   TextureRef Sprite(const char* name) { return Sprite(std::string_view(name)); }
   TextureRef Sprite(const nlohmann::json& description);
+  TextureRef Sprite(const RoundedBox& box);
 
   // Through the camera: centre and size in world units, rotation in degrees (counter-clockwise).
   void DrawWorld(const TextureRef& texture, Vector3 center, Vector2 size, float rotationDegrees, Color tint);

@@ -16,7 +16,10 @@
 
 namespace engine {
 
-Renderer2D::Renderer2D(Application& app) : app_(app), sprites_(Resources::Of(app)) {}
+Renderer2D::Renderer2D(Application& app) : app_(app), sprites_(Resources::Of(app)) {
+  // Draw clears every frame to the camera's background; the window's own clear would be wasted.
+  app.backend().LeaveClearingToRenderer();
+}
 
 Renderer2D& Renderer2D::Of(Application& app) {
   if (Renderer2D* existing = app.GetSystem<Renderer2D>()) return *existing;

@@ -64,10 +64,36 @@ float RoundedBoxSdf(float px, float py, float halfW, float halfH, float corner) 
 
 }  // namespace
 
+RoundedBox RoundedBox::Of(int width, int height, float radius) {
+  RoundedBox box;
+  box.width = std::max(width, 1);
+  box.height = std::max(height, 1);
+  box.radius = std::clamp(radius, 0.0f, std::min(static_cast<float>(box.width), static_cast<float>(box.height)) * 0.5f);
+  return box;
+}
+
+nlohmann::json RoundedBox::Description() const {
+  float w = static_cast<float>(width);
+  float h = static_cast<float>(height);
+  // Box lengths are fractions of the texture's width. White, so one sprite serves every colour.
+  return {{"size", {width, height}},
+          {"layers", nlohmann::json::array({{{"shape", "box"},
+                                             {"color", "#FFFFFF"},
+                                             {"width", 1.0},
+                                             {"height", h / w},
+                                             {"corner", radius / w}}})}};
+}
+
+template <class F>
+void SpriteLibrary::ForEachEntry(F&& f) {
+  for (auto& [key, entry] : entries_) f(entry);
+  for (auto& [box, entry] : boxes_) f(entry);
+}
+
 SpriteLibrary::~SpriteLibrary() {
-  for (auto& [key, entry] : entries_) {
+  ForEachEntry([](Entry& entry) {
     for (auto& [renderer, texture] : entry.textures) SDL_DestroyTexture(texture);
-  }
+  });
 }
 
 std::optional<SpriteLibrary::Image> SpriteLibrary::Rasterize(const nlohmann::json& d, std::string& error) {
@@ -107,11 +133,12 @@ std::optional<SpriteLibrary::Image> SpriteLibrary::Rasterize(const nlohmann::jso
   }
   const float unit = static_cast<float>(w);  // lengths are fractions of the width
   const float cx = w * 0.5f, cy = h * 0.5f;
+  enum class Shape { Disc, Ring, Glow, Gradient, Box, Cross };
   for (std::size_t li = 0; li < layers.size(); ++li) {
     const nlohmann::json& layer = layers[li];
-    std::string shape = layer.is_object() && layer.contains("shape") && layer["shape"].is_string()
-                            ? layer["shape"].get<std::string>()
-                            : "";
+    std::string shapeName = layer.is_object() && layer.contains("shape") && layer["shape"].is_string()
+                                ? layer["shape"].get<std::string>()
+                                : "";
     Color color = Color::White();
     if (layer.is_object() && layer.contains("color") && !ReadColor(layer["color"], color)) {
       error = "layer " + std::to_string(li) + ": colour must be #RRGGBB, #RRGGBBAA or a list of channels";
@@ -126,14 +153,26 @@ std::optional<SpriteLibrary::Image> SpriteLibrary::Rasterize(const nlohmann::jso
     const float width = Number(layer, "width", 0.05f) * unit;
     Color c0 = color, c1 = color;
     float angle = Number(layer, "angle", 90.0f) * Mathf::Deg2Rad;
-    if (shape == "gradient") {
+    Shape shape = Shape::Disc;
+    if (shapeName == "gradient") {
+      shape = Shape::Gradient;
       const auto& colors = layer.value("colors", nlohmann::json::array());
       if (!colors.is_array() || colors.size() != 2 || !ReadColor(colors[0], c0) || !ReadColor(colors[1], c1)) {
         error = "layer " + std::to_string(li) + ": a gradient needs two colours";
         return std::nullopt;
       }
-    } else if (shape != "disc" && shape != "ring" && shape != "glow" && shape != "box" && shape != "cross") {
-      error = "layer " + std::to_string(li) + ": unknown shape '" + shape + "'";
+    } else if (shapeName == "disc") {
+      shape = Shape::Disc;
+    } else if (shapeName == "ring") {
+      shape = Shape::Ring;
+    } else if (shapeName == "glow") {
+      shape = Shape::Glow;
+    } else if (shapeName == "box") {
+      shape = Shape::Box;
+    } else if (shapeName == "cross") {
+      shape = Shape::Cross;
+    } else {
+      error = "layer " + std::to_string(li) + ": unknown shape '" + shapeName + "'";
       return std::nullopt;
     }
     const float boxW = Number(layer, "width", 1.0f) * unit * 0.5f;
@@ -144,34 +183,47 @@ std::optional<SpriteLibrary::Image> SpriteLibrary::Rasterize(const nlohmann::jso
     const float crossBar = Number(layer, "thickness", 0.12f) * unit * 0.5f;
     Color outline = Color::Clear();
     if (layer.contains("outline")) ReadColor(layer["outline"], outline);
+    const float cosAngle = std::cos(angle), sinAngle = std::sin(angle);
 
+    // The shape is settled once per layer, not per pixel: large sprites have hundreds of
+    // thousands of pixels, drawn before the first frame.
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         // Pixel centres, y up so that shapes read the same as in the world.
         float px = x + 0.5f - cx - ox;
         float py = (h - 1 - y) + 0.5f - cy - oy;
-        float dist = std::hypot(px, py);
         Pixel& dst = canvas[static_cast<std::size_t>(y) * w + x];
-        if (shape == "disc") {
-          Blend(dst, color, Cover(dist - radius));
-        } else if (shape == "ring") {
-          Blend(dst, color, Cover(std::fabs(dist - radius) - width * 0.5f));
-        } else if (shape == "glow") {
-          float t = radius > 0 ? Mathf::Clamp01(1.0f - dist / radius) : 0.0f;
-          Blend(dst, color, t * t);
-        } else if (shape == "gradient") {
-          float proj = px * std::cos(angle) + py * std::sin(angle);
-          float t = radius > 0 ? Mathf::Clamp01((proj / radius + 1.0f) * 0.5f) : 0.0f;
-          Blend(dst, Color::Lerp(c0, c1, t), Cover(dist - radius));
-        } else if (shape == "cross") {
-          // Two round-ended bars on the diagonals: a close mark.
-          float u = (px + py) * 0.70710678f, v = (py - px) * 0.70710678f;
-          float sdf = std::min(RoundedBoxSdf(u, v, crossHalf, crossBar, crossBar), RoundedBoxSdf(v, u, crossHalf, crossBar, crossBar));
-          Blend(dst, color, Cover(sdf));
-        } else {  // box
-          float sdf = RoundedBoxSdf(px, py, boxW, boxH, corner);
-          Blend(dst, color, Cover(sdf));
-          if (outlineWidth > 0.0f) Blend(dst, outline, Cover(sdf) - Cover(sdf + outlineWidth));
+        switch (shape) {
+          case Shape::Disc:
+            Blend(dst, color, Cover(std::hypot(px, py) - radius));
+            break;
+          case Shape::Ring:
+            Blend(dst, color, Cover(std::fabs(std::hypot(px, py) - radius) - width * 0.5f));
+            break;
+          case Shape::Glow: {
+            float t = radius > 0 ? Mathf::Clamp01(1.0f - std::hypot(px, py) / radius) : 0.0f;
+            Blend(dst, color, t * t);
+            break;
+          }
+          case Shape::Gradient: {
+            float proj = px * cosAngle + py * sinAngle;
+            float t = radius > 0 ? Mathf::Clamp01((proj / radius + 1.0f) * 0.5f) : 0.0f;
+            Blend(dst, Color::Lerp(c0, c1, t), Cover(std::hypot(px, py) - radius));
+            break;
+          }
+          case Shape::Cross: {
+            // Two round-ended bars on the diagonals: a close mark.
+            float u = (px + py) * 0.70710678f, v = (py - px) * 0.70710678f;
+            float sdf = std::min(RoundedBoxSdf(u, v, crossHalf, crossBar, crossBar), RoundedBoxSdf(v, u, crossHalf, crossBar, crossBar));
+            Blend(dst, color, Cover(sdf));
+            break;
+          }
+          case Shape::Box: {
+            float sdf = RoundedBoxSdf(px, py, boxW, boxH, corner);
+            Blend(dst, color, Cover(sdf));
+            if (outlineWidth > 0.0f) Blend(dst, outline, Cover(sdf) - Cover(sdf + outlineWidth));
+            break;
+          }
         }
       }
     }
@@ -210,6 +262,24 @@ SpriteLibrary::Entry* SpriteLibrary::Find(const std::string& key, const nlohmann
   return entry.image ? &entry : nullptr;
 }
 
+SpriteLibrary::Entry* SpriteLibrary::Find(const RoundedBox& box) {
+  auto [it, added] = boxes_.try_emplace(box);
+  Entry& entry = it->second;
+  if (added) {
+    std::string error;
+    entry.image = Rasterize(box.Description(), error);
+    if (!entry.image) Log::Error("Sprite (rounded box {}x{}): {}", box.width, box.height, error);
+  }
+  return entry.image ? &entry : nullptr;
+}
+
+const SpriteLibrary::Image* SpriteLibrary::Get(const RoundedBox& box) {
+  Entry* e = Find(box);
+  return e != nullptr ? &*e->image : nullptr;
+}
+
+TextureRef SpriteLibrary::Texture(SDL_Renderer* renderer, const RoundedBox& box) { return Upload(renderer, Find(box)); }
+
 const SpriteLibrary::Image* SpriteLibrary::Get(std::string_view name) {
   if (name.empty()) return nullptr;
   Entry* e = Find(std::string(name), nullptr);
@@ -247,12 +317,12 @@ TextureRef SpriteLibrary::Texture(SDL_Renderer* renderer, const nlohmann::json& 
 }
 
 void SpriteLibrary::Release(SDL_Renderer* renderer) {
-  for (auto& [key, entry] : entries_) {
+  ForEachEntry([renderer](Entry& entry) {
     auto it = entry.textures.find(renderer);
-    if (it == entry.textures.end()) continue;
+    if (it == entry.textures.end()) return;
     SDL_DestroyTexture(it->second);
     entry.textures.erase(it);
-  }
+  });
 }
 
 }  // namespace engine

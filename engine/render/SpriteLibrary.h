@@ -11,6 +11,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/render/RenderContext.h"
+#include "engine/render/RoundedBox.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -41,10 +42,12 @@ class SpriteLibrary {
   const Image* Get(const std::string& name) { return Get(std::string_view(name)); }
   const Image* Get(const char* name) { return Get(std::string_view(name)); }
   const Image* Get(const nlohmann::json& description);
+  const Image* Get(const RoundedBox& box);
   TextureRef Texture(SDL_Renderer* renderer, std::string_view name);
   TextureRef Texture(SDL_Renderer* renderer, const std::string& name) { return Texture(renderer, std::string_view(name)); }
   TextureRef Texture(SDL_Renderer* renderer, const char* name) { return Texture(renderer, std::string_view(name)); }
   TextureRef Texture(SDL_Renderer* renderer, const nlohmann::json& description);
+  TextureRef Texture(SDL_Renderer* renderer, const RoundedBox& box);
   // Frees the textures made for `renderer`, before that renderer goes away.
   void Release(SDL_Renderer* renderer);
 
@@ -57,10 +60,14 @@ class SpriteLibrary {
     std::map<SDL_Renderer*, SDL_Texture*> textures;
   };
   Entry* Find(const std::string& key, const nlohmann::json* inline_description);
+  Entry* Find(const RoundedBox& box);
+  template <class F>
+  void ForEachEntry(F&& f);
   TextureRef Upload(SDL_Renderer* renderer, Entry* entry);
 
   Resources& resources_;
   std::unordered_map<std::string, Entry> entries_;
+  std::unordered_map<RoundedBox, Entry, RoundedBox::Hash> boxes_;
 };
 
 }  // namespace engine

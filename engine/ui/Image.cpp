@@ -8,6 +8,7 @@
 #include "engine/loop/Application.h"
 #include "engine/math/Mathf.h"
 #include "engine/render/Renderer2D.h"
+#include "engine/render/RoundedBox.h"
 #include "engine/render/SpriteLibrary.h"
 #include "engine/ui/Canvas.h"
 
@@ -47,16 +48,7 @@ ScreenRect Image::FilledRect(const ScreenRect& rect) const {
 }
 
 nlohmann::json Image::RoundedBoxDescription(int width, int height, float radius) {
-  float w = static_cast<float>(std::max(width, 1));
-  float h = static_cast<float>(std::max(height, 1));
-  float corner = std::clamp(radius, 0.0f, std::min(w, h) * 0.5f);
-  // Box lengths are fractions of the texture's width. White, so one sprite serves every colour.
-  return {{"size", {std::max(width, 1), std::max(height, 1)}},
-          {"layers", nlohmann::json::array({{{"shape", "box"},
-                                             {"color", "#FFFFFF"},
-                                             {"width", 1.0},
-                                             {"height", h / w},
-                                             {"corner", corner / w}}})}};
+  return RoundedBox::Of(width, height, radius).Description();
 }
 
 void Image::Draw(const UIDrawArgs& a) {
@@ -94,7 +86,7 @@ void Image::Draw(const UIDrawArgs& a) {
     float shrink = std::min(1.0f, static_cast<float>(kLargestBox) / std::max(w, h));
     int tw = std::max(1, static_cast<int>(std::lround(w * shrink)));
     int th = std::max(1, static_cast<int>(std::lround(h * shrink)));
-    TextureRef texture = a.context.Sprite(RoundedBoxDescription(tw, th, cornerRadius * a.scaleFactor * shrink));
+    TextureRef texture = a.context.Sprite(RoundedBox::Of(tw, th, cornerRadius * a.scaleFactor * shrink));
     if (texture) a.context.DrawScreen(texture, a.rect, 0.0f, c);
   } else {
     a.context.FillScreen(a.rect, c);

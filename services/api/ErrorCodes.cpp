@@ -17,6 +17,7 @@ int HttpStatusFor(ErrorCode code) {
     case ErrorCode::NotAMember:
     case ErrorCode::NotTheHost:
     case ErrorCode::NotThatPlayer:
+    case ErrorCode::NotTheOwner:
       return 403;
     case ErrorCode::NotFound:
     case ErrorCode::LobbyNotFound:
@@ -79,6 +80,7 @@ std::string_view DescribeError(ErrorCode code) {
     case ErrorCode::JoinCodeNotFound: return "no relay allocation has that join code";
     case ErrorCode::AllocationFull: return "the relay allocation has no room for another connection";
     case ErrorCode::RelayUnavailable: return "the relay has no free port";
+    case ErrorCode::NotTheOwner: return "only the player who made the allocation may do that";
     case ErrorCode::Internal: return "the server failed";
     case ErrorCode::ServiceUnreachable: return "the online services cannot be reached";
     case ErrorCode::Timeout: return "the online services did not answer in time";

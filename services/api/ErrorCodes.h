@@ -42,6 +42,7 @@ enum class ErrorCode : int {
   JoinCodeNotFound = 1301,
   AllocationFull = 1302,
   RelayUnavailable = 1303,  // no relay port is free
+  NotTheOwner = 1304,       // an allocation's join code is given only to the player who made it
 
   // The server.
   Internal = 1500,

@@ -30,6 +30,18 @@ void Router::WriteError(httplib::Response& res, api::ErrorCode code, std::string
 }
 
 void Router::Add(Method method, const std::string& pattern, RouteRules rules, RouteHandler handler) {
+  Register(method, pattern, rules, [handler = std::move(handler)](Call& call, httplib::Response& res) {
+    api::Json result = handler(call);
+    res.status = 200;
+    res.set_content(api::Dump(result), "application/json");
+  });
+}
+
+void Router::AddStream(Method method, const std::string& pattern, RouteRules rules, StreamHandler handler) {
+  Register(method, pattern, rules, std::move(handler));
+}
+
+void Router::Register(Method method, const std::string& pattern, RouteRules rules, StreamHandler handler) {
   auto serve = [this, rules, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
     Serve(req, res, rules, handler);
   };
@@ -42,7 +54,7 @@ void Router::Add(Method method, const std::string& pattern, RouteRules rules, Ro
 }
 
 void Router::Serve(const httplib::Request& req, httplib::Response& res, const RouteRules& rules,
-                   const RouteHandler& handler) {
+                   const StreamHandler& handler) {
   const auto started = std::chrono::steady_clock::now();
   try {
     Call call{req, api::Json::object(), {}, clock_()};
@@ -57,16 +69,14 @@ void Router::Serve(const httplib::Request& req, httplib::Response& res, const Ro
       Caller caller = sessions_.Authenticate(authorization, call.nowMs);
       if (!caller.ok()) throw ServiceError(caller.error);
       call.playerId = caller.playerId;
-      if (rules.quota) {
+      if (rules.quota && quotasEnforced_) {
         if (std::optional<int> wait = quotas_.Refuse(call.playerId, *rules.quota, call.nowMs)) {
           throw ServiceError(api::ErrorCode::RateLimited, std::string(api::DescribeError(api::ErrorCode::RateLimited)),
                              *wait);
         }
       }
     }
-    api::Json result = handler(call);
-    res.status = 200;
-    res.set_content(api::Dump(result), "application/json");
+    handler(call, res);
   } catch (const ServiceError& e) {
     WriteError(res, e.code(), e.what(), e.retryAfterSeconds());
   } catch (const std::exception& e) {

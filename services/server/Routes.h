@@ -71,6 +71,8 @@ struct RouteRules {
 };
 
 using RouteHandler = std::function<api::Json(Call&)>;
+// A route that writes its own response: an event stream.
+using StreamHandler = std::function<void(Call&, httplib::Response&)>;
 
 // Holds the routes of the HTTP API and answers every request the same way: the body checked
 // and parsed, the token and the quota checked, the handler's result or error written as JSON,
@@ -81,6 +83,11 @@ class Router {
 
   // `pattern` is a regular expression over the path, its groups the path parts.
   void Add(Method method, const std::string& pattern, RouteRules rules, RouteHandler handler);
+  // The same checks, then the handler sets the response itself.
+  void AddStream(Method method, const std::string& pattern, RouteRules rules, StreamHandler handler);
+
+  // Only a benchmark's server turns quotas off, to load one server from a few clients.
+  void EnforceQuotas(bool on) { quotasEnforced_ = on; }
 
   httplib::Server& http() { return http_; }
   int64_t NowMs() const { return clock_(); }
@@ -89,12 +96,14 @@ class Router {
   static void WriteError(httplib::Response& res, api::ErrorCode code, std::string_view message, int retryAfter = 0);
 
  private:
-  void Serve(const httplib::Request& req, httplib::Response& res, const RouteRules& rules, const RouteHandler& handler);
+  void Serve(const httplib::Request& req, httplib::Response& res, const RouteRules& rules, const StreamHandler& handler);
+  void Register(Method method, const std::string& pattern, RouteRules rules, StreamHandler handler);
 
   httplib::Server& http_;
   SessionBook& sessions_;
   QuotaBook& quotas_;
   std::function<int64_t()> clock_;
+  bool quotasEnforced_ = true;
 };
 
 // The body as the record a route reads, or the error that answers it.

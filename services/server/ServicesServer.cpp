@@ -1,6 +1,8 @@
 #include "services/server/ServicesServer.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netdb.h>
 
 #include <algorithm>
 #include <chrono>
@@ -8,8 +10,13 @@
 #include "engine/log/Log.h"
 #include "services/api/Records.h"
 #include "services/server/Quotas.h"
+#include "services/server/RelayRoutes.h"
+#include "services/server/relay/AllocationStore.h"
+#include "services/server/relay/RelayServer.h"
+#include "services/server/relay/RelayService.h"
 #include "services/server/Routes.h"
 #include "services/server/Sessions.h"
+#include "services/server/lobby/MemoryLobbyStore.h"
 
 namespace services::server {
 
@@ -28,6 +35,23 @@ void AddSignInRoute(Router& routes, SessionBook& sessions) {
     return api::ToJson(api::SignInResponse{signedIn.playerId, signedIn.sessionToken, signedIn.expiresInSeconds});
   });
 }
+// The relay's address as a dotted quad: the public host itself, or what it resolves to.
+std::string Ipv4Of(const std::string& host) {
+  in_addr literal{};
+  if (inet_pton(AF_INET, host.c_str(), &literal) == 1) return host;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* found = nullptr;
+  std::string ipv4;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found != nullptr) {
+    char text[INET_ADDRSTRLEN] = {};
+    const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    if (inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr) ipv4 = text;
+  }
+  if (found != nullptr) freeaddrinfo(found);
+  return ipv4;
+}
 }  // namespace
 
 int64_t WallClockMs() {
@@ -41,6 +65,8 @@ ServicesServer::ServicesServer(ServerOptions options) : options_(std::move(optio
   const int threads = std::max(2, options_.threads);
   http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
   http_->set_payload_max_length(api::kMaxBodyBytes);
+  // Small answers go out at once, not after the peer's delayed acknowledgement.
+  http_->set_tcp_nodelay(true);
   // Quick restarts may reuse the address, but a second server may never share a live port:
   // the game finds a running server by its port.
   http_->set_socket_options([](socket_t sock) {
@@ -68,14 +94,46 @@ ServicesServer::ServicesServer(ServerOptions options) : options_(std::move(optio
   sessions_ = std::make_unique<SessionBook>(std::move(accounts));
   quotas_ = std::make_unique<QuotaBook>();
   router_ = std::make_unique<Router>(*http_, *sessions_, *quotas_, options_.clockMs);
+  allocations_ = std::make_unique<MemoryAllocationStore>();
+  relay_ = std::make_unique<RelayServer>(*allocations_);
+  relayService_ = std::make_unique<RelayService>(*allocations_, *relay_);
+  router_->EnforceQuotas(options_.quotas);
   AddStatusRoute(*router_);
   AddSignInRoute(*router_, *sessions_);
+  lobby::LobbyOptions lobbyOptions = options_.lobbies;
+  if (lobbyOptions.streams.maxStreams == 0) lobbyOptions.streams.maxStreams = static_cast<std::size_t>(threads - threads / 4);
+  lobbies_ = std::make_unique<lobby::LobbyService>(std::make_unique<lobby::MemoryLobbyStore>(lobbyOptions.rules),
+                                                   lobbyOptions, options_.clockMs);
+  lobby::AddLobbyRoutes(*router_, *lobbies_);
 }
 
 ServicesServer::~ServicesServer() { Stop(); }
 
 bool ServicesServer::Start(std::string& error) {
   if (serving_.joinable()) return true;
+  if (options_.relayPort < 0 || options_.relayPort > 65535) {
+    error = "the relay port " + std::to_string(options_.relayPort) + " is not a port";
+    return false;
+  }
+  const std::string publicHost = options_.publicHost.empty() ? options_.relayHost : options_.publicHost;
+  const std::string ipv4 = Ipv4Of(publicHost);
+  if (ipv4.empty()) {
+    error = "the relay's public host " + publicHost + " has no IPv4 address";
+    return false;
+  }
+  RelayServerOptions relay;
+  relay.listenHost = options_.relayHost;
+  relay.listenPort = static_cast<std::uint16_t>(options_.relayPort);
+  relay.publicHost = publicHost;
+  if (!relay_->Start(relay)) {
+    error = "the relay cannot listen on " + options_.relayHost + ":" + std::to_string(options_.relayPort) +
+            " (the address is taken or not this machine's)";
+    return false;
+  }
+  if (!relayRoutesAdded_) {
+    AddRelayRoutes(*router_, *relayService_, ipv4);
+    relayRoutesAdded_ = true;
+  }
   if (options_.port == 0) {
     port_ = http_->bind_to_any_port(options_.host);
   } else {
@@ -85,6 +143,7 @@ bool ServicesServer::Start(std::string& error) {
     error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) +
             " (the address is taken or not this machine's)";
     port_ = 0;
+    relay_->Stop();
     return false;
   }
   serving_ = std::thread([this] { http_->listen_after_bind(); });
@@ -96,12 +155,17 @@ bool ServicesServer::Start(std::string& error) {
 
 void ServicesServer::Stop() {
   if (!serving_.joinable()) return;
+  // Streams hold pool threads until they end; the pool is joined when the server stops.
+  lobbies_->streams().EndAll();
   http_->stop();
   serving_.join();
+  relay_->Stop();
   engine::Log::Info("Services on {} stopped", BaseUrl());
 }
 
 bool ServicesServer::IsRunning() const { return serving_.joinable() && http_->is_running(); }
+
+int ServicesServer::RelayPort() const { return relay_->Port(); }
 
 std::string ServicesServer::BaseUrl() const { return "http://" + options_.host + ":" + std::to_string(port_); }
 

@@ -8,13 +8,18 @@
 #include <string>
 #include <thread>
 
+#include "services/server/lobby/LobbyService.h"
+
 namespace httplib {
 class Server;
 }
 
 namespace services::server {
 
+class MemoryAllocationStore;
 class QuotaBook;
+class RelayServer;
+class RelayService;
 class Router;
 class SessionBook;
 
@@ -27,6 +32,15 @@ struct ServerOptions {
   int threads = 64;
   // Milliseconds of wall time; tests put in a clock of their own.
   std::function<int64_t()> clockMs;
+  // The UDP relay: where it listens (port 0: any free one; the program's default is 7701), and
+  // the host name written into the endpoints players are given (the listen host when empty).
+  // Its allocations take ports of their own.
+  std::string relayHost = "127.0.0.1";
+  int relayPort = 0;
+  std::string publicHost;
+  lobby::LobbyOptions lobbies;
+  // Per-player call quotas; only a benchmark's server goes without.
+  bool quotas = true;
 };
 
 // The services server: the HTTP API on a pool of threads of its own. Stopping, or destroying
@@ -38,17 +52,20 @@ class ServicesServer {
   ServicesServer(const ServicesServer&) = delete;
   ServicesServer& operator=(const ServicesServer&) = delete;
 
-  // Binds and starts answering; false with `error` saying why (the address taken, say).
+  // Binds the relay and the API and starts answering; false with `error` saying why (an address
+  // taken, say), with nothing left running.
   bool Start(std::string& error);
   void Stop();
   bool IsRunning() const;
 
   int Port() const { return port_; }
+  int RelayPort() const;
   // "http://host:port", what clients are given.
   std::string BaseUrl() const;
 
   // Where the routes of each service are added.
   Router& routes() { return *router_; }
+  lobby::LobbyService& lobbies() { return *lobbies_; }
 
  private:
   ServerOptions options_;
@@ -56,8 +73,13 @@ class ServicesServer {
   std::unique_ptr<SessionBook> sessions_;
   std::unique_ptr<QuotaBook> quotas_;
   std::unique_ptr<Router> router_;
+  std::unique_ptr<MemoryAllocationStore> allocations_;
+  std::unique_ptr<RelayServer> relay_;
+  std::unique_ptr<RelayService> relayService_;
+  std::unique_ptr<lobby::LobbyService> lobbies_;
   std::thread serving_;
   int port_ = 0;
+  bool relayRoutesAdded_ = false;
 };
 
 // The wall clock in milliseconds since 1970.

@@ -39,6 +39,10 @@ TEST(Options, ReadsEveryFlag) {
   EXPECT_EQ(online.options.services, "http://10.0.0.5:7700");
   EXPECT_EQ(ParseOptions({"--services", "embedded"}).options.services, "embedded");
   EXPECT_FALSE(r.options.services) << "the setting decides when no flag does";
+  ParseResult drawn = ParseOptions({"--renderer", "software"});
+  ASSERT_EQ(drawn.error, "");
+  EXPECT_EQ(drawn.options.renderer, engine::RendererRequest::Software);
+  EXPECT_FALSE(r.options.renderer) << "chosen for the machine when not given";
 
   ParseResult match = ParseOptions({"--mode", "two-player", "--difficulty", "insane"});
   ASSERT_EQ(match.error, "");
@@ -77,6 +81,9 @@ TEST(Options, BadLinesSayWhatIsWrong) {
       {{"--services", "10.0.0.5:7700"}, "--services needs http://host:port, or embedded (got '10.0.0.5:7700')"},
       {{"--services", "http://10.0.0.5"}, "--services needs http://host:port"},
       {{"--services", "http://player:secret@10.0.0.5:7700"}, "--services needs http://host:port"},
+      {{"--renderer", "opengl"}, "--renderer is auto, software or accelerated (got 'opengl')"},
+      {{"--renderer"}, "--renderer needs a value"},
+      {{"--headless", "--renderer", "software"}, "--renderer only goes with a window"},
   };
   for (const auto& c : cases) {
     ParseResult r = ParseOptions(c.args);

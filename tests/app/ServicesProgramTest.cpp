@@ -15,17 +15,22 @@
 namespace {
 
 TEST(ServicesOptions, ReadsEveryFlagAndRefusesWhatItCannotUse) {
-  ServicesParse ok = ParseServicesOptions({"--listen", "0.0.0.0:8800", "--data", "srv", "--store", "memory",
-                                           "--log-level", "warning"});
+  ServicesParse ok = ParseServicesOptions({"--listen", "0.0.0.0:8800", "--relay", "0.0.0.0:8801", "--public-host",
+                                           "play.example", "--data", "srv", "--store", "memory", "--log-level",
+                                           "warning"});
   ASSERT_TRUE(ok.error.empty()) << ok.error;
   EXPECT_EQ(ok.options.host, "0.0.0.0");
   EXPECT_EQ(ok.options.port, 8800);
+  EXPECT_EQ(ok.options.relayHost, "0.0.0.0");
+  EXPECT_EQ(ok.options.relayPort, 8801);
+  EXPECT_EQ(ok.options.publicHost, "play.example");
   EXPECT_EQ(ok.options.dataFolder, "srv");
   EXPECT_EQ(ok.options.logLevel, engine::LogLevel::Warning);
   const std::vector<std::vector<std::string>> refused = {
       {"--listen"},           {"--listen", "7700"},     {"--listen", "host:"},   {"--listen", ":7700"},
       {"--listen", "h:70000"}, {"--listen", "h:-1"},    {"--listen", "h:77x"},   {"--store", "disk"},
-      {"--log-level", "loud"}, {"--data", ""},          {"--bogus"},
+      {"--log-level", "loud"}, {"--data", ""},          {"--bogus"},             {"--relay", "7701"},
+      {"--public-host", ""},
   };
   for (const auto& args : refused) {
     EXPECT_FALSE(ParseServicesOptions(args).error.empty()) << args.front() << " " << (args.size() > 1 ? args[1] : "");
@@ -42,7 +47,8 @@ TEST(ServicesProgram, StartsAnswersSignInAndStopsOnASignal) {
   if (child == 0) {
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
-    execl(AIRHOCKEY_SERVICES_PROGRAM, AIRHOCKEY_SERVICES_PROGRAM, "--listen", "127.0.0.1:0", "--log-level", "error",
+    execl(AIRHOCKEY_SERVICES_PROGRAM, AIRHOCKEY_SERVICES_PROGRAM, "--listen", "127.0.0.1:0", "--relay", "127.0.0.1:0", "--log-level",
+          "error",
           static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -60,11 +60,41 @@ TEST(Window, TheSoundSystemSaysAtMostOneLineAtStart) {
   ASSERT_EQ(run.status, 0) << run.err;
   std::istringstream lines(run.err);
   std::vector<std::string> noise;
+  int rendererLines = 0;
   for (std::string line; std::getline(lines, line);) {
-    if (!line.empty()) noise.push_back(line);
+    // The one line on the renderer chosen is the window's, not the sound's.
+    if (line.find("Drawing with SDL's") != std::string::npos) {
+      ++rendererLines;
+    } else if (!line.empty()) {
+      noise.push_back(line);
+    }
   }
+  EXPECT_EQ(rendererLines, 1) << run.err;
   EXPECT_LE(noise.size(), 1u) << run.err;
   for (const std::string& line : noise) EXPECT_NE(line.find("Sound could not start"), std::string::npos) << line;
+}
+
+TEST(Window, SaysOnceWhichRendererItDrawsWithAndWhy) {
+  struct Case {
+    const char* why;
+    std::string env;
+    std::string args;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"asked for", "", "--renderer software", "Drawing with SDL's software renderer: as asked"},
+      {"OpenGL told to draw in software", "LIBGL_ALWAYS_SOFTWARE=1", "",
+       "Drawing with SDL's software renderer: LIBGL_ALWAYS_SOFTWARE is set"},
+      {"the flag over the machine", "LIBGL_ALWAYS_SOFTWARE=1", "--renderer software", "software renderer: as asked"},
+  };
+  for (const Case& c : cases) {
+    ProgramRun run = RunProgram("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 " + c.env,
+                                "--frames 5 " + c.args);
+    ASSERT_EQ(run.status, 0) << c.why << ": " << run.err;
+    std::size_t at = run.err.find(c.line);
+    EXPECT_NE(at, std::string::npos) << c.why << ": " << run.err;
+    EXPECT_EQ(run.err.find("Drawing with", at + 1), std::string::npos) << c.why << ": one line, not more: " << run.err;
+  }
 }
 
 }  // namespace

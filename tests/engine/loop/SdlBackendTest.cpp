@@ -58,4 +58,36 @@ TEST(WindowFit, TheFirstWindowFitsTheDisplayItOpensOn) {
   EXPECT_NEAR(static_cast<double>(w) / h, 540.0 / 960.0, 0.01) << "the portrait shape is kept";
 }
 
+// What the top-left pixel of the window's renderer holds.
+SDL_Color TopLeft(SDL_Renderer* renderer) {
+  uint8_t rgba[4] = {};
+  SDL_Rect one{0, 0, 1, 1};
+  SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_RGBA32, rgba, 4);
+  return {rgba[0], rgba[1], rgba[2], rgba[3]};
+}
+
+// A frame starts on the window's dark backdrop, unless a scene renderer clears it itself.
+TEST(WindowFrame, TheBackdropIsClearedOnlyWhenNoRendererClears) {
+  ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+  struct Case {
+    const char* who;
+    bool rendererClears;
+    SDL_Color after;
+  };
+  for (const Case& c : {Case{"nothing else clears", false, {12, 14, 28, 255}}, Case{"a renderer clears", true, {200, 0, 0, 255}}}) {
+    engine::WindowSettings settings;
+    settings.renderer = engine::RendererRequest::Software;
+    engine::SdlBackend backend(settings);
+    ASSERT_TRUE(backend.Initialize());
+    if (c.rendererClears) backend.LeaveClearingToRenderer();
+    SDL_SetRenderDrawColor(backend.Renderer(), 200, 0, 0, 255);
+    SDL_RenderClear(backend.Renderer());
+    backend.BeginFrame();
+    SDL_Color got = TopLeft(backend.Renderer());
+    EXPECT_EQ(got.r, c.after.r) << c.who;
+    EXPECT_EQ(got.g, c.after.g) << c.who;
+    EXPECT_EQ(got.b, c.after.b) << c.who;
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "engine/assets/Resources.h"
 #include "engine/log/Log.h"
+#include "engine/loop/SdlBackend.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer2D.h"
@@ -94,6 +95,37 @@ TEST(SpriteRaster, EveryAuthoredSpriteDraws) {
     ++count;
   }
   EXPECT_GE(count, 17);
+}
+
+// Interface boxes ask for their sprite every frame by its numbers: the same numbers find the one
+// sprite drawn for them, other numbers their own, and radii past a pill's share the pill.
+TEST(SpriteRaster, RoundedBoxesAreDrawnOncePerShape) {
+  enginetest::HeadlessApp h;
+  engine::SpriteLibrary& sprites = engine::Renderer2D::Of(*h.app).Sprites();
+  using engine::RoundedBox;
+  const engine::SpriteLibrary::Image* box = sprites.Get(RoundedBox::Of(200, 80, 20));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(sprites.Get(RoundedBox::Of(200, 80, 20)), box) << "drawn once";
+  std::string error;
+  auto described = engine::SpriteLibrary::Rasterize(RoundedBox::Of(200, 80, 20).Description(), error);
+  ASSERT_TRUE(described) << error;
+  EXPECT_EQ(box->pixels, described->pixels) << "the same pixels as its description";
+
+  struct Case {
+    const char* differs;
+    RoundedBox other;
+  };
+  for (const Case& c : {Case{"wider", RoundedBox::Of(201, 80, 20)}, Case{"taller", RoundedBox::Of(200, 81, 20)},
+                        Case{"rounder", RoundedBox::Of(200, 80, 20.5f)}, Case{"square-cornered", RoundedBox::Of(200, 80, 0)}}) {
+    const engine::SpriteLibrary::Image* other = sprites.Get(c.other);
+    ASSERT_NE(other, nullptr) << c.differs;
+    EXPECT_NE(other, box) << c.differs;
+    EXPECT_EQ(other->width, c.other.width) << c.differs;
+    EXPECT_EQ(other->height, c.other.height) << c.differs;
+    EXPECT_NE(other->pixels, box->pixels) << c.differs;
+  }
+  EXPECT_EQ(sprites.Get(RoundedBox::Of(200, 80, 500)), sprites.Get(RoundedBox::Of(200, 80, 40))) << "both a pill";
+  EXPECT_EQ(sprites.Get(RoundedBox::Of(0, -3, 2))->width, 1) << "at least a pixel";
 }
 
 class RenderSceneTest : public ::testing::Test {
@@ -185,6 +217,35 @@ TEST_F(RenderSceneTest, APngIsWrittenAtTheRequestedSize) {
   engine::LogCapture capture;
   EXPECT_FALSE(engine::Renderer2D::Of(*h.app).SavePng(folder.path() / "bad.png", 0, 10));
   EXPECT_EQ(capture.Count(engine::LogLevel::Error, "positive size"), 1);
+}
+
+// In a window the scene renderer's clear, to the camera's background, is the frame's only one:
+// the window's own clear before it would be wasted work.
+TEST(WindowRendering, TheSceneRendererIsTheFramesOnlyClear) {
+  const char* old = std::getenv("SDL_VIDEODRIVER");
+  std::string kept = old != nullptr ? old : "";
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  {
+    engine::WindowSettings settings;
+    settings.renderer = engine::RendererRequest::Software;
+    auto owned = std::make_unique<engine::SdlBackend>(settings);
+    engine::SdlBackend& window = *owned;
+    ASSERT_TRUE(window.Initialize());
+    engine::Application app(std::move(owned));
+    engine::Renderer2D::Of(app);
+    SDL_SetRenderDrawColor(window.Renderer(), 200, 0, 0, 255);
+    SDL_RenderClear(window.Renderer());
+    window.BeginFrame();
+    uint8_t rgba[4] = {};
+    SDL_Rect one{0, 0, 1, 1};
+    SDL_RenderReadPixels(window.Renderer(), &one, SDL_PIXELFORMAT_RGBA32, rgba, 4);
+    EXPECT_EQ(rgba[0], 200) << "the window cleared the frame before the renderer";
+  }
+  if (old != nullptr) {
+    setenv("SDL_VIDEODRIVER", kept.c_str(), 1);
+  } else {
+    unsetenv("SDL_VIDEODRIVER");
+  }
 }
 
 }  // namespace

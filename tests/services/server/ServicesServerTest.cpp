@@ -21,6 +21,7 @@ struct Served {
   Served() {
     ServerOptions options;
     options.port = 0;
+    options.relayPort = 0;
     options.threads = 4;
     options.clockMs = [this] { return now.load(); };
     server = std::make_unique<ServicesServer>(options);
@@ -135,6 +136,7 @@ TEST(ServicesServer, LogsOneLinePerRequestAndNeverATokenOrBody) {
 TEST(ServicesServer, ATakenAddressIsReportedAndStopRightAfterStartReturns) {
   ServerOptions options;
   options.port = 0;
+  options.relayPort = 0;
   ServicesServer first(options);
   std::string error;
   ASSERT_TRUE(first.Start(error)) << error;

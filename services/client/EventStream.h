@@ -38,8 +38,9 @@ struct EventStreamOptions {
 
 // A long GET of server-sent events on a thread of its own. Events and state changes reach the
 // handlers on the main thread, in order; a dropped link is made again with Last-Event-ID, so
-// the handlers see each event once. Stop (or destruction) ends the connection at once, and no
-// handler runs after it. The transport must outlive the stream.
+// the handlers see each event once. Every event is handed on as it came, "resync" included:
+// what an event means is the lobby client's business. Stop (or destruction) ends the
+// connection at once, and no handler runs after it. The transport must outlive the stream.
 class EventStream {
  public:
   using EventHandler = std::function<void(const api::SseEvent&)>;

@@ -88,8 +88,16 @@ class HttpTransport {
   const std::shared_ptr<engine::MainThreadQueue>& Queue() const { return queue_; }
   ServicesAddress& Address() { return *address_; }
 
-  // What a long-lived stream needs to open its own connection: the base URL (resolved on this
-  // worker thread) and the token. Blocking.
+  static std::string_view MethodName(Method method);
+  // The route as logs show it: the path without its query.
+  static std::string Route(const std::string& path);
+  static ServiceException BadAnswer(Method method, const std::string& path, const std::string& what);
+
+ private:
+  // The event stream opens connections of its own, with the same address and token.
+  friend class EventStream;
+
+  // The base URL (resolved on the calling worker) and the token. Blocking.
   struct Endpoint {
     std::string host;
     int port = 0;
@@ -97,12 +105,6 @@ class HttpTransport {
   };
   Endpoint EndpointBlocking();
 
-  static std::string_view MethodName(Method method);
-  // The route as logs show it: the path without its query.
-  static std::string Route(const std::string& path);
-  static ServiceException BadAnswer(Method method, const std::string& path, const std::string& what);
-
- private:
   std::shared_ptr<engine::MainThreadQueue> queue_;
   std::shared_ptr<ServicesAddress> address_;
   TransportOptions options_;

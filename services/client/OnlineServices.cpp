@@ -32,8 +32,10 @@ std::string OnlineServices::SettingOf(engine::Application& app) {
 InitializationOptions OnlineServices::Options() const {
   InitializationOptions options;
   options.services = address_;
-  const std::filesystem::path store = app_.Prefs().FilePath();
-  if (!store.empty()) options.profileFolder = store.parent_path();
+  // Only a game that holds its profile keeps the token there. A second game on the same folder
+  // plays in memory, and so signs in as a player of its own: two windows on one profile can
+  // still meet in a lobby.
+  if (app_.Prefs().IsOpen()) options.profileFolder = app_.Prefs().FilePath().parent_path();
   return options;
 }
 

@@ -25,7 +25,8 @@ class OnlineServices : public engine::Service {
   void SetServicesAddress(std::string address) { address_ = std::move(address); }
   const std::string& ServicesAddress() const { return address_; }
 
-  // What Initialize is given for this game: its address and its profile folder.
+  // What Initialize is given for this game: its address, and its profile folder when the game
+  // holds it (else the token lives in memory for the run).
   InitializationOptions Options() const;
   AuthenticationService& Authentication() { return authentication_; }
 

@@ -51,6 +51,12 @@ SessionTokenFile::Loaded SessionTokenFile::Load() const {
   if (status.type() == std::filesystem::file_type::not_found) return {};
   if (error) return {Outcome::Damaged, std::nullopt, error.message()};
   if (status.type() != std::filesystem::file_type::regular) return {Outcome::Damaged, std::nullopt, "not a file"};
+  // A copy that came back from a backup with looser bits is made the owner's alone again.
+  using std::filesystem::perms;
+  if ((status.permissions() & (perms::group_all | perms::others_all)) != perms::none) {
+    std::filesystem::permissions(path_, perms::owner_read | perms::owner_write, std::filesystem::perm_options::replace,
+                                 error);
+  }
   std::ifstream in(path_, std::ios::binary);
   if (!in) return {Outcome::Damaged, std::nullopt, "unreadable"};
   // A token is short: reading a little past the longest one is enough to know it is too long.
@@ -66,7 +72,16 @@ SessionTokenFile::Loaded SessionTokenFile::Load() const {
 }
 
 bool SessionTokenFile::Save(std::string_view token, std::string& why) const {
-  const std::filesystem::path fresh = path_.string() + ".new";
+  if (sodium_init() < 0) {
+    why = "no random source";
+    return false;
+  }
+  // A name of its own for each write: two sign-ins saving at once never write into one file.
+  std::array<unsigned char, 8> nonce{};
+  randombytes_buf(nonce.data(), nonce.size());
+  std::array<char, 2 * 8 + 1> hex{};
+  sodium_bin2hex(hex.data(), hex.size(), nonce.data(), nonce.size());
+  const std::filesystem::path fresh = path_.string() + "." + hex.data() + ".new";
   const std::string line = std::string(token) + "\n";
 #ifdef _WIN32
   // Files in the per-user folder are the user's alone on Windows; there are no mode bits to set.
@@ -80,12 +95,8 @@ bool SessionTokenFile::Save(std::string_view token, std::string& why) const {
   }
 #else
   // Made with 0600 from the first moment and never chmod-ed wider: the token is never readable by
-  // others, not even while it is being written. A leftover from a crash is replaced.
-  int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
-  if (fd < 0 && errno == EEXIST) {
-    ::unlink(fresh.c_str());
-    fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
-  }
+  // others, not even while it is being written.
+  const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
   if (fd < 0) {
     why = ErrnoText(errno);
     return false;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,10 +12,12 @@
 #include "services/client/OnlineServices.h"
 #include "services/client/ServicesAddress.h"
 #include "services/server/ServicesServer.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 TEST(OnlineServices, TakesTheSettingUnlessTheProgramIsToldOtherwise) {
   engine::Application app(std::make_unique<engine::HeadlessBackend>());
@@ -25,6 +28,21 @@ TEST(OnlineServices, TakesTheSettingUnlessTheProgramIsToldOtherwise) {
       << "nothing goes online at start-up";
   online.SetServicesAddress("http://10.0.0.5:7700");
   EXPECT_EQ(online.Options().services, "http://10.0.0.5:7700");
+}
+
+// The session token goes where the game's saved state goes, and only when the game holds it.
+TEST(OnlineServices, KeepsTheTokenInTheProfileTheGameHolds) {
+  enginetest::ScratchFolder profile;
+  engine::Application first(std::make_unique<engine::HeadlessBackend>());
+  EXPECT_EQ(services::client::OnlineServices::Of(first).Options().profileFolder, fs::path())
+      << "no profile open: memory only";
+  ASSERT_TRUE(first.OpenPrefs(profile.path()));
+  EXPECT_EQ(services::client::OnlineServices::Of(first).Options().profileFolder, profile.path());
+
+  engine::Application second(std::make_unique<engine::HeadlessBackend>());
+  EXPECT_FALSE(second.OpenPrefs(profile.path())) << "the first game holds the profile";
+  EXPECT_EQ(services::client::OnlineServices::Of(second).Options().profileFolder, fs::path())
+      << "a second game on the profile signs in as a player of its own";
 }
 
 // The program's starter keeps one server for the whole run, and "embedded" finds it through the

@@ -33,9 +33,11 @@ struct Player {
     options.profileFolder = std::move(folder);
     options.profile = std::move(profile);
     auto init = auth.Initialize(options);
-    EXPECT_EQ(auth.GetState(), AuthenticationService::State::Initializing);
+    // Initializing, unless the folder was ready before the call returned.
+    EXPECT_NE(auth.GetState(), AuthenticationService::State::Uninitialized);
     EXPECT_TRUE(Pump(*queue, init));
     init.Get();
+    EXPECT_EQ(auth.GetState(), AuthenticationService::State::Initialized);
   }
 
   // The sign-in's failure, or nothing when it signed in.

@@ -34,7 +34,7 @@ TEST(EventStream, WaitsLongerAfterEachFailureUpToABound) {
 // A stream route of the test's own: events 1..6, where the first connection breaks off in the
 // middle of event 4 and the next one resumes after the id it is given.
 struct NumberedEvents {
-  explicit NumberedEvents(httplib::Server& http) {
+  void Register(httplib::Server& http) {
     http.Get("/v1/test/events", [this](const httplib::Request& req, httplib::Response& res) {
       const int connection = ++connections;
       int next = 1;
@@ -78,8 +78,9 @@ EventStreamOptions Quick(std::string path) {
 }
 
 TEST(EventStream, ResumesAfterADropWithoutLosingOrRepeatingAnEvent) {
+  NumberedEvents route;  // before the server, which waits for its routes when it goes
   LocalServices services;
-  NumberedEvents route(services.server->routes().http());
+  route.Register(services.server->routes().http());
   Client client(services.Url());
   std::vector<std::string> ids;
   std::vector<std::string> data;
@@ -130,9 +131,54 @@ TEST(EventStream, ResumesAfterADropWithoutLosingOrRepeatingAnEvent) {
   route.finished = true;
 }
 
-TEST(EventStream, ARefusedStreamIsAnErrorAndIsNotTriedAgain) {
+// A link that goes quiet for longer than the read timeout is taken for dead and made again.
+TEST(EventStream, ASilentLinkIsNoticedAndMadeAgain) {
+  std::atomic<bool> finished{false};
+  std::atomic<int> connections{0};
+  std::mutex mutex;
+  std::vector<std::string> resumedAfter;
   LocalServices services;
+  services.server->routes().http().Get("/v1/test/silent", [&](const httplib::Request& req, httplib::Response& res) {
+    ++connections;
+    {
+      std::lock_guard lock(mutex);
+      resumedAfter.push_back(req.get_header_value("Last-Event-ID"));
+    }
+    res.set_chunked_content_provider("text/event-stream", [&, sent = false](std::size_t, httplib::DataSink& sink) mutable {
+      if (!sent) {
+        sent = true;
+        const std::string event = api::FormatSseEvent("1", "change", "{}");
+        return sink.write(event.data(), event.size());
+      }
+      for (int i = 0; i < 500 && !finished; ++i) std::this_thread::sleep_for(2ms);
+      return false;
+    });
+  });
+  Client client(services.Url());
+  EventStreamOptions options = Quick("/v1/test/silent");
+  options.readTimeout = 100ms;
+  int events = 0;
+  {
+    EventStream stream(client.transport, options);
+    stream.OnEvent([&](const api::SseEvent&) { ++events; });
+    stream.Start();
+    for (int i = 0; i < 10'000 && connections < 2; ++i) {
+      client.queue->Drain();
+      std::this_thread::sleep_for(1ms);
+    }
+    client.queue->Drain();
+  }
+  finished = true;
+  ASSERT_GE(connections, 2);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(resumedAfter[0], "");
+  EXPECT_EQ(resumedAfter[1], "1");
+  EXPECT_GE(events, 1);
+}
+
+TEST(EventStream, ARefusedStreamIsAnErrorAndIsNotTriedAgain) {
   std::atomic<int> asked{0};
+  LocalServices services;
   services.server->routes().Add(server::Method::Get, "/v1/test/members-only", server::RouteRules::Open(),
                                 [&](server::Call&) -> api::Json {
                                   ++asked;

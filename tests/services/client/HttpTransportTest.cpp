@@ -41,8 +41,8 @@ struct Held {
 };
 
 TEST(HttpTransport, EachFailureArrivesWithItsCode) {
+  Held held;  // before the server, which waits for its routes when it goes
   LocalServices services;
-  Held held;
   httplib::Server& http = services.server->routes().http();
   http.Get("/v1/test/not-json", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("hello", "text/plain");
@@ -136,9 +136,9 @@ TEST(HttpTransport, CarriesTheTokenAndReadsRecords) {
 }
 
 TEST(HttpTransport, FramesKeepRunningWhileACallIsInFlight) {
-  LocalServices services;
   Held held;
   std::atomic<bool> arrived{false};
+  LocalServices services;
   services.server->routes().Add(server::Method::Get, "/v1/test/held", server::RouteRules::Open(),
                                 [&](server::Call&) {
                                   arrived = true;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/log/Log.h"
+#include "services/api/Base64.h"
 #include "services/client/LobbyService.h"
 #include "services/client/RelayService.h"
 #include "tests/services/client/ClientTestSupport.h"
@@ -22,7 +24,8 @@ struct Player {
                                                              Auth::None);
     if (!clienttest::Pump(*client.queue, signIn)) throw std::runtime_error("no sign-in");
     id = signIn.Get().playerId;
-    client.transport.SetSessionToken(signIn.Get().sessionToken);
+    token = signIn.Get().sessionToken;
+    client.transport.SetSessionToken(token);
   }
 
   template <class T>
@@ -53,6 +56,7 @@ struct Player {
   LobbyService lobbies;
   RelayService relay;
   std::string id;
+  std::string token;
 };
 
 struct Heard {
@@ -197,6 +201,47 @@ TEST(RelayService, AHostsAllocationIsJoinedByItsCodeAndTheCodeIsTheHostsAlone) {
   auto noSuchCode = guest.Refusal(guest.relay.JoinAllocation("ZZZZZZ"));
   ASSERT_TRUE(noSuchCode);
   EXPECT_EQ(noSuchCode->code(), ErrorCode::JoinCodeNotFound);
+}
+
+// A whole online session, server and game in one process, with every line either of them logs:
+// none may hold a session token, a lobby password, a relay key or a player's connection info.
+TEST(OnlineSession, LogsNoTokenPasswordKeyOrConnectionInfo) {
+  engine::LogCapture log;
+  std::vector<std::string> secrets;
+  {
+    clienttest::LocalServices services;
+    Player host(services.Url());
+    Player guest(services.Url());
+    CreateLobbyOptions made;
+    made.password = "hunter2-hunter2";
+    secrets.push_back(*made.password);
+    api::LobbyRecord lobby = host.Await(host.lobbies.CreateLobby("Logged", 2, made));
+    Heard heard;
+    auto events = host.lobbies.SubscribeToLobbyEvents(lobby.id, heard.Callbacks());
+    guest.Await(guest.lobbies.JoinLobbyByCode(lobby.lobbyCode, {made.password, {}}));
+    api::RelayAllocationResponse allocation = host.Await(host.relay.CreateAllocation(1));
+    secrets.push_back(api::EncodeBase64(allocation.key));
+    secrets.push_back(api::EncodeBase64(allocation.connectionData));
+    api::RelayJoinResponse joined = guest.Await(guest.relay.JoinAllocation(host.Await(host.relay.GetJoinCode(allocation.allocationId))));
+    secrets.push_back(api::EncodeBase64(joined.key));
+    api::UpdatePlayerRequest reach;
+    reach.allocationId = joined.allocationId;
+    reach.connectionInfo = "192.0.2.44:50123";
+    secrets.push_back(*reach.connectionInfo);
+    guest.Await(guest.lobbies.UpdatePlayer(lobby.id, guest.id, reach));
+    ASSERT_TRUE(host.Until([&] { return heard.Any([](const api::LobbyChange& c) { return !c.connectionInfo.empty(); }); }));
+    auto wrong = guest.Refusal(guest.lobbies.JoinLobbyById(lobby.id, {"not-the-password", {}}));
+    ASSERT_TRUE(wrong);
+    secrets.push_back("not-the-password");
+    secrets.push_back(host.token);
+    secrets.push_back(guest.token);
+  }
+  ASSERT_GT(log.Lines().size(), 10u) << "the session was logged";
+  for (const engine::LogLine& line : log.Lines()) {
+    for (const std::string& secret : secrets) {
+      EXPECT_EQ(line.message.find(secret), std::string::npos) << line.message;
+    }
+  }
 }
 
 }  // namespace

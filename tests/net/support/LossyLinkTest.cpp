@@ -1,5 +1,6 @@
-// The lossy link itself, over real loopback sockets: what it passes and drops, and that a seed
-// repeats a run. Every wait is a bounded number of short sleeps on counters or arrivals.
+// The lossy link itself, over real loopback sockets: what it passes, drops, holds back, doubles
+// and reorders. Every wait is a bounded number of short sleeps on counters or arrivals; no
+// assertion reads the clock except the lower bound a delay promises.
 #include "net/support/LossyLink.h"
 
 #include <arpa/inet.h>
@@ -345,6 +346,133 @@ TEST(LossyLink, SettingsChangedWhileRunningApplyToLaterDatagrams) {
   EXPECT_EQ(rig.a.arrivals().size(), 100u);
   EXPECT_EQ(rig.link.Counters(Direction::ToTarget).dropped, 100u);
   EXPECT_EQ(rig.link.Counters(Direction::ToClient).dropped, 100u);
+}
+
+struct DelayCase {
+  const char* name;
+  int toTargetMs;
+  int jitterMs;
+  int toClientMs;
+};
+void PrintTo(const DelayCase& c, std::ostream* os) { *os << c.name; }
+
+class Delays : public ::testing::TestWithParam<DelayCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Delays, Delays,
+                         ::testing::Values(DelayCase{"OnTheWayThere", 100, 0, 0},
+                                           DelayCase{"OnTheWayBack", 0, 0, 80},
+                                           DelayCase{"EachWay", 60, 0, 40},
+                                           DelayCase{"WithJitter", 50, 40, 30}),
+                         [](const ::testing::TestParamInfo<DelayCase>& info) { return info.param.name; });
+
+TEST_P(Delays, EveryDatagramIsHeldAtLeastItsDelay) {
+  const DelayCase& c = GetParam();
+  Rig rig(3);
+  rig.link.Set(Direction::ToTarget, Impairment{.delayMs = c.toTargetMs, .jitterMs = c.jitterMs});
+  rig.link.Set(Direction::ToClient, Impairment{.delayMs = c.toClientMs});
+  const uint32_t count = 40;
+  std::vector<Clock::time_point> sentAt;
+  for (uint32_t n = 0; n < count; ++n) {
+    sentAt.push_back(Clock::now());
+    rig.a.SendTo(rig.link.Port(), Numbered(n));
+  }
+  ASSERT_TRUE(rig.Settle(Direction::ToTarget, count));
+  for (const Arrival& arrival : rig.b.arrivals()) rig.b.SendTo(arrival.fromPort, arrival.bytes);
+  ASSERT_TRUE(rig.Settle(Direction::ToClient, count));
+
+  auto heldFor = [&](const Arrival& arrival) { return arrival.at - sentAt.at(NumberOf(arrival.bytes)); };
+  for (const Arrival& arrival : rig.b.arrivals())
+    EXPECT_GE(heldFor(arrival), std::chrono::milliseconds(c.toTargetMs)) << "to B, " << NumberOf(arrival.bytes);
+  for (const Arrival& arrival : rig.a.arrivals())
+    EXPECT_GE(heldFor(arrival), std::chrono::milliseconds(c.toTargetMs + c.toClientMs))
+        << "back to A, " << NumberOf(arrival.bytes);
+
+  std::vector<uint32_t> all(count);
+  for (uint32_t n = 0; n < count; ++n) all[n] = n;
+  std::vector<uint32_t> atB = Numbers(rig.b.arrivals());
+  if (c.jitterMs == 0) {
+    EXPECT_EQ(atB, all) << "a fixed delay keeps the order";
+  } else {
+    std::sort(atB.begin(), atB.end());
+    EXPECT_EQ(atB, all) << "jitter may swap datagrams but loses none";
+  }
+  EXPECT_EQ(rig.link.Counters(Direction::ToTarget).delayed, c.toTargetMs + c.jitterMs > 0 ? count : 0u);
+  EXPECT_EQ(rig.link.Counters(Direction::ToClient).delayed, c.toClientMs > 0 ? count : 0u);
+}
+
+struct ReorderCase {
+  const char* name;
+  double chance;
+  int depth;
+  int delayMs;
+};
+void PrintTo(const ReorderCase& c, std::ostream* os) { *os << c.name; }
+
+class Reordering : public ::testing::TestWithParam<ReorderCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Reordering, Reordering,
+                         ::testing::Values(ReorderCase{"BehindTheNextOne", 0.3, 1, 0},
+                                           ReorderCase{"BehindTheNextThree", 0.2, 3, 0},
+                                           ReorderCase{"UnderDelay", 0.3, 2, 20}),
+                         [](const ::testing::TestParamInfo<ReorderCase>& info) { return info.param.name; });
+
+TEST_P(Reordering, HeldDatagramsArriveAfterLaterOnesAndNoneIsLost) {
+  const ReorderCase& c = GetParam();
+  Rig rig(11);
+  rig.link.Set(Direction::ToTarget,
+               Impairment{.delayMs = c.delayMs, .reorder = c.chance, .reorderDepth = c.depth, .reorderHoldMs = 30});
+  const uint32_t count = 600;
+  ASSERT_NO_FATAL_FAILURE(rig.ExchangeNumbered(0, count, 30));
+
+  std::vector<uint32_t> atB = Numbers(rig.b.arrivals());
+  // A datagram is late when higher numbers came before it; only held ones can be, and no more
+  // than `depth` of the others pass one, fewer only when it gave up waiting.
+  uint64_t late = 0;
+  int mostOvertakers = 0;
+  for (std::size_t i = 0; i < atB.size(); ++i) {
+    int overtakers = static_cast<int>(std::count_if(atB.begin(), atB.begin() + static_cast<std::ptrdiff_t>(i),
+                                                    [&](uint32_t earlier) { return earlier > atB[i]; }));
+    if (overtakers > 0) ++late;
+    mostOvertakers = std::max(mostOvertakers, overtakers);
+  }
+  LinkCounters counters = rig.link.Counters(Direction::ToTarget);
+  EXPECT_EQ(late, counters.reordered);
+  EXPECT_EQ(mostOvertakers, c.depth);
+  EXPECT_GT(counters.reordered, static_cast<uint64_t>(count * c.chance / 2));
+  EXPECT_EQ(counters.forwarded, count);
+  std::sort(atB.begin(), atB.end());
+  for (uint32_t n = 0; n < count; ++n) ASSERT_EQ(atB.at(n), n);
+  // The answers' direction was left alone.
+  EXPECT_EQ(rig.link.Counters(Direction::ToClient).reordered, 0u);
+}
+
+TEST(LossyLink, DuplicationSendsSomeDatagramsTwiceSideBySide) {
+  Rig rig(5);
+  rig.link.Set(Direction::ToTarget, Impairment{.duplicate = 0.25});
+  const uint32_t count = 1000;
+  ASSERT_NO_FATAL_FAILURE(rig.ExchangeNumbered(0, count));
+
+  LinkCounters counters = rig.link.Counters(Direction::ToTarget);
+  EXPECT_EQ(counters.forwarded, count + counters.duplicated);
+  EXPECT_GT(counters.duplicated, count / 5);
+  EXPECT_LT(counters.duplicated, count * 3 / 10);
+  std::map<uint32_t, int> copies;
+  std::vector<uint32_t> atB = Numbers(rig.b.arrivals());
+  for (std::size_t i = 0; i < atB.size(); ++i) {
+    ++copies[atB[i]];
+    if (i > 0) {
+      ASSERT_LE(atB[i - 1], atB[i]) << "a copy travels beside its original";
+    }
+  }
+  ASSERT_EQ(copies.size(), count);
+  uint64_t doubled = 0;
+  for (const auto& [number, times] : copies) {
+    ASSERT_LE(times, 2) << number;
+    if (times == 2) ++doubled;
+  }
+  EXPECT_EQ(doubled, counters.duplicated);
+  // B answered every copy, and the answers came back one for one.
+  EXPECT_EQ(rig.a.arrivals().size(), atB.size());
 }
 
 }  // namespace

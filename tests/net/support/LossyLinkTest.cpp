@@ -1,9 +1,11 @@
 // The lossy link itself, over real loopback sockets: what it passes, drops, holds back, doubles
-// and reorders. Every wait is a bounded number of short sleeps on counters or arrivals; no
-// assertion reads the clock except the lower bound a delay promises.
+// and reorders, and that a real ENet connection survives it. Every wait is a bounded number of
+// short sleeps on counters or arrivals; no assertion reads the clock except the lower bound a
+// delay promises.
 #include "net/support/LossyLink.h"
 
 #include <arpa/inet.h>
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -473,6 +475,106 @@ TEST(LossyLink, DuplicationSendsSomeDatagramsTwiceSideBySide) {
   EXPECT_EQ(doubled, counters.duplicated);
   // B answered every copy, and the answers came back one for one.
   EXPECT_EQ(rig.a.arrivals().size(), atB.size());
+}
+
+// Two real ENet hosts, the client connecting to the link as if it were the server, across 20%
+// loss and 100 ms each way. Reliable packets on channel 0 must all arrive, in order, both ways.
+TEST(LossyLinkEnet, ReliablePacketsCrossALossySlowLinkInOrderBothWays) {
+  ASSERT_EQ(enet_initialize(), 0);
+  ENetAddress serverAddress{};
+  serverAddress.host = htonl(INADDR_LOOPBACK);
+  serverAddress.port = 0;
+  ENetHost* server = enet_host_create(&serverAddress, 1, 1, 0, 0);
+  ASSERT_NE(server, nullptr);
+  ASSERT_NE(server->address.port, 0) << "the server reads back the port it was given";
+  ENetHost* client = enet_host_create(nullptr, 1, 1, 0, 0);
+  ASSERT_NE(client, nullptr);
+
+  LossyLink link(server->address.port, 2026);
+  link.SetBoth(Impairment{.loss = 0.2, .delayMs = 100});
+  link.Start();
+
+  // ENet gives a peer up after a few unanswered resends; at 20% loss each way that happens now
+  // and then within a few hundred packets, which would say nothing about the link. The peers
+  // here wait as long as the test does.
+  auto patient = [](ENetPeer* peer) { enet_peer_timeout(peer, 1 << 12, 60'000, 60'000); };
+  ENetAddress linkAddress{};
+  linkAddress.host = htonl(INADDR_LOOPBACK);
+  linkAddress.port = link.Port();
+  ENetPeer* toServer = enet_host_connect(client, &linkAddress, 1, 0);
+  ASSERT_NE(toServer, nullptr);
+  patient(toServer);
+
+  const uint32_t count = 300;
+  ENetPeer* toClient = nullptr;
+  bool clientConnected = false;
+  bool disconnected = false;
+  std::vector<uint32_t> atServer;
+  std::vector<uint32_t> atClient;
+  uint32_t sentByClient = 0;
+  uint32_t sentByServer = 0;
+
+  auto send = [](ENetPeer* peer, uint32_t number) {
+    Bytes bytes = Numbered(number, 16);
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+    return enet_peer_send(peer, 0, packet) == 0;
+  };
+  auto service = [&](ENetHost* host, std::vector<uint32_t>& received) {
+    ENetEvent event;
+    while (enet_host_service(host, &event, 0) > 0) {
+      switch (event.type) {
+        case ENET_EVENT_TYPE_CONNECT:
+          if (host == server) {
+            toClient = event.peer;
+            patient(toClient);
+          } else {
+            clientConnected = true;
+          }
+          break;
+        case ENET_EVENT_TYPE_RECEIVE:
+          EXPECT_EQ(event.channelID, 0);
+          received.push_back(NumberOf(Bytes(event.packet->data, event.packet->data + event.packet->dataLength)));
+          enet_packet_destroy(event.packet);
+          break;
+        case ENET_EVENT_TYPE_DISCONNECT:
+          disconnected = true;
+          break;
+        case ENET_EVENT_TYPE_NONE:
+          break;
+      }
+    }
+  };
+
+  // Ten packets a side each round, like a stream of game messages rather than one burst.
+  bool done = WaitUntil(
+      [&] {
+        service(server, atServer);
+        service(client, atClient);
+        for (int i = 0; i < 10 && clientConnected && sentByClient < count; ++i)
+          EXPECT_TRUE(send(toServer, sentByClient++));
+        for (int i = 0; i < 10 && toClient != nullptr && sentByServer < count; ++i)
+          EXPECT_TRUE(send(toClient, sentByServer++));
+        return disconnected || (atServer.size() >= count && atClient.size() >= count);
+      },
+      60'000);
+
+  EXPECT_TRUE(done) << "server has " << atServer.size() << ", client has " << atClient.size() << " of " << count;
+  EXPECT_FALSE(disconnected);
+  std::vector<uint32_t> all(count);
+  for (uint32_t n = 0; n < count; ++n) all[n] = n;
+  EXPECT_EQ(atServer, all);
+  EXPECT_EQ(atClient, all);
+  // The link really was lossy and slow both ways, for every datagram it passed.
+  for (Direction direction : {Direction::ToTarget, Direction::ToClient}) {
+    LinkCounters counters = link.Counters(direction);
+    EXPECT_GT(counters.dropped, 0u);
+    EXPECT_EQ(counters.delayed, counters.received - counters.dropped);
+  }
+
+  link.Stop();
+  enet_host_destroy(client);
+  enet_host_destroy(server);
+  enet_deinitialize();
 }
 
 }  // namespace

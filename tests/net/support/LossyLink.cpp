@@ -100,7 +100,6 @@ struct Lane {
   std::map<Key, Entry> scheduled;
   std::vector<Held> held;
   LinkCounters counters;
-  std::atomic<std::size_t> inFlight{0};
 };
 
 }  // namespace
@@ -134,7 +133,9 @@ struct LossyLink::State {
     }
   }
 
-  void Send(Lane& lane, const Bytes& bytes) {
+  // Counters change together under one lock, so a reader never sees a datagram both sent and
+  // still in flight, or arrived and not yet anywhere.
+  void Send(Lane& lane, const Bytes& bytes, bool overtaken) {
     int fd = &lane == &lanes[0] ? upstreamFd : listenFd;
     const sockaddr_in& to = &lane == &lanes[0] ? target : client;
     // A datagram the kernel refuses counts as forwarded all the same: the link has passed it on,
@@ -142,6 +143,8 @@ struct LossyLink::State {
     sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     std::lock_guard lock(mutex);
     ++lane.counters.forwarded;
+    --lane.counters.inFlight;
+    if (overtaken) ++lane.counters.reordered;
   }
 
   void Admit(Lane& lane, Bytes bytes, Clock::time_point now) {
@@ -161,24 +164,19 @@ struct LossyLink::State {
     bool twice = !drop && Happens(impairment.duplicate, duplicateDraw);
     int delayMs = std::max(0, impairment.delayMs) +
                   static_cast<int>(jitterDraw * static_cast<float>(std::max(0, impairment.jitterMs)) + 0.5f);
-    {
-      std::lock_guard lock(mutex);
-      ++lane.counters.received;
-      if (drop) ++lane.counters.dropped;
-      if (twice) ++lane.counters.duplicated;
-      if (!drop && delayMs > 0) ++lane.counters.delayed;
+    if (!drop) {
+      Clock::time_point due = now + std::chrono::milliseconds(delayMs);
+      Entry entry{std::move(bytes), Happens(impairment.reorder, reorderDraw), std::max(1, impairment.reorderDepth),
+                  std::max(0, impairment.reorderHoldMs)};
+      if (twice) lane.scheduled.emplace(Key{due, arrivals++}, Entry{entry.bytes, false, 1, 0});
+      lane.scheduled.emplace(Key{due, arrivals++}, std::move(entry));
     }
-    if (drop) return;
-
-    Clock::time_point due = now + std::chrono::milliseconds(delayMs);
-    Entry entry{std::move(bytes), Happens(impairment.reorder, reorderDraw), std::max(1, impairment.reorderDepth),
-                std::max(0, impairment.reorderHoldMs)};
-    if (twice) {
-      lane.scheduled.emplace(Key{due, arrivals++}, Entry{entry.bytes, false, 1, 0});
-      lane.inFlight += 1;
-    }
-    lane.scheduled.emplace(Key{due, arrivals++}, std::move(entry));
-    lane.inFlight += 1;
+    std::lock_guard lock(mutex);
+    ++lane.counters.received;
+    if (drop) ++lane.counters.dropped;
+    if (twice) ++lane.counters.duplicated;
+    if (!drop && delayMs > 0) ++lane.counters.delayed;
+    if (!drop) lane.counters.inFlight += twice ? 2 : 1;
   }
 
   void Release(Lane& lane, Clock::time_point now) {
@@ -190,8 +188,7 @@ struct LossyLink::State {
         lane.held.push_back(Held{std::move(entry.bytes), entry.depth, false, deadline});
         continue;
       }
-      Send(lane, entry.bytes);
-      lane.inFlight -= 1;
+      Send(lane, entry.bytes, false);
       // Only datagrams that pass normally move the held ones along.
       for (Held& held : lane.held) {
         --held.remaining;
@@ -209,12 +206,7 @@ struct LossyLink::State {
         ++it;
         continue;
       }
-      Send(lane, it->bytes);
-      lane.inFlight -= 1;
-      if (it->overtaken) {
-        std::lock_guard lock(mutex);
-        ++lane.counters.reordered;
-      }
+      Send(lane, it->bytes, it->overtaken);
       it = lane.held.erase(it);
     }
   }
@@ -306,7 +298,6 @@ void LossyLink::Start() {
       lane.scheduled.clear();
       lane.held.clear();
       lane.counters = {};
-      lane.inFlight = 0;
     }
   }
   s.stopping = false;
@@ -322,10 +313,11 @@ void LossyLink::Stop() {
   [[maybe_unused]] ssize_t written = write(s.wakeWrite, &byte, 1);
   s.worker.join();
   s.CloseAll();
+  std::lock_guard lock(s.mutex);
   for (Lane& lane : s.lanes) {
     lane.scheduled.clear();
     lane.held.clear();
-    lane.inFlight = 0;
+    lane.counters.inFlight = 0;
   }
   s.running = false;
 }
@@ -352,10 +344,6 @@ Impairment LossyLink::Get(Direction direction) const {
 LinkCounters LossyLink::Counters(Direction direction) const {
   std::lock_guard lock(state_->mutex);
   return state_->lanes[static_cast<std::size_t>(Index(direction))].counters;
-}
-
-std::size_t LossyLink::InFlight(Direction direction) const {
-  return state_->lanes[static_cast<std::size_t>(Index(direction))].inFlight.load();
 }
 
 }  // namespace nettest

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -22,9 +21,9 @@ struct Impairment {
   double duplicate = 0.0;  // chance a datagram is sent twice
 };
 
-// What a link has done in one direction since it was started. Every datagram that arrived is
-// either dropped or forwarded, with its copy when duplicated; so once nothing is in flight,
-// forwarded == received - dropped + duplicated.
+// What a link has done in one direction since it was started, read as one snapshot. Every
+// datagram that arrived is dropped, in flight or forwarded, with its copy when duplicated:
+// received - dropped + duplicated == forwarded + inFlight.
 struct LinkCounters {
   uint64_t received = 0;
   uint64_t forwarded = 0;   // copies sent on, duplicates included
@@ -32,6 +31,7 @@ struct LinkCounters {
   uint64_t delayed = 0;     // datagrams given a delay above zero
   uint64_t reordered = 0;   // datagrams that left after a later one of theirs
   uint64_t duplicated = 0;  // extra copies made
+  uint64_t inFlight = 0;    // copies taken in and not sent yet
 };
 
 // A lossy, delaying UDP forwarder on loopback for network tests. It listens on a port of its own
@@ -66,8 +66,6 @@ class LossyLink {
   Impairment Get(Direction direction) const;
 
   LinkCounters Counters(Direction direction) const;
-  // Datagrams of a direction that arrived and are neither dropped nor sent yet.
-  std::size_t InFlight(Direction direction) const;
 
  private:
   struct State;

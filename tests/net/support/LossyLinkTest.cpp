@@ -138,13 +138,13 @@ struct Rig {
     bool settled = WaitUntil([&] {
       receiver.Collect();
       LinkCounters counters = link.Counters(direction);
-      return counters.received >= arrived && link.InFlight(direction) == 0 &&
+      return counters.received >= arrived && counters.inFlight == 0 &&
              receiver.arrivals().size() >= counters.forwarded;
     });
     LinkCounters counters = link.Counters(direction);
     if (!settled)
       return ::testing::AssertionFailure() << "link took in " << counters.received << " of " << arrived << ", "
-                                           << link.InFlight(direction) << " in flight, receiver has "
+                                           << counters.inFlight << " in flight, receiver has "
                                            << receiver.arrivals().size() << " of " << counters.forwarded;
     if (counters.received != arrived || receiver.arrivals().size() != counters.forwarded)
       return ::testing::AssertionFailure() << "link took in " << counters.received << " of " << arrived
@@ -288,7 +288,8 @@ std::set<uint32_t> Survivors(LossyLink& link, UdpPeer& a, UdpPeer& b, uint32_t c
     if (n % 50 == 49) WaitUntil([&] { return link.Counters(Direction::ToTarget).received == n + 1; });
   }
   EXPECT_TRUE(WaitUntil([&] {
-    return link.Counters(Direction::ToTarget).received == count && link.InFlight(Direction::ToTarget) == 0;
+    LinkCounters counters = link.Counters(Direction::ToTarget);
+    return counters.received == count && counters.inFlight == 0;
   }));
   uint64_t forwarded = link.Counters(Direction::ToTarget).forwarded;
   EXPECT_TRUE(b.AwaitCount(before + forwarded));

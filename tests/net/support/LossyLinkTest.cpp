@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -331,6 +332,38 @@ TEST(LossyLink, TheSameSeedDropsTheSameDatagramsInEveryRun) {
   EXPECT_NE(otherSeed, first);
   EXPECT_GT(first.size(), 600u);
   EXPECT_LT(first.size(), 800u);
+}
+
+TEST(LossyLink, StartRefusesATakenPortOrASecondStart) {
+  UdpPeer b;
+  UdpPeer squatter;
+  LossyLink taken(b.Port(), 1, squatter.Port());
+  EXPECT_THROW(taken.Start(), std::system_error);
+  EXPECT_FALSE(taken.Running());
+
+  LossyLink link(b.Port());
+  link.Start();
+  EXPECT_TRUE(link.Running());
+  EXPECT_THROW(link.Start(), std::logic_error);
+  EXPECT_TRUE(link.Running());
+}
+
+TEST(LossyLink, StopDiscardsWhatIsInFlightAndARestartCarriesOn) {
+  Rig rig;
+  rig.link.Set(Direction::ToTarget, Impairment{.delayMs = 60'000});
+  for (uint32_t n = 0; n < 10; ++n) rig.a.SendTo(rig.link.Port(), Numbered(n));
+  ASSERT_TRUE(WaitUntil([&] { return rig.link.Counters(Direction::ToTarget).inFlight == 10; }));
+  rig.link.Stop();
+  EXPECT_FALSE(rig.link.Running());
+  EXPECT_EQ(rig.link.Counters(Direction::ToTarget).inFlight, 0u);
+  EXPECT_EQ(rig.link.Counters(Direction::ToTarget).forwarded, 0u);
+
+  rig.link.Set(Direction::ToTarget, Impairment{});
+  rig.link.Start();
+  rig.sentByA = 0;
+  ASSERT_NO_FATAL_FAILURE(rig.ExchangeNumbered(100, 5));
+  EXPECT_EQ(Numbers(rig.b.arrivals()), (std::vector<uint32_t>{100, 101, 102, 103, 104}))
+      << "nothing held before the stop may turn up after it";
 }
 
 TEST(LossyLink, SettingsChangedWhileRunningApplyToLaterDatagrams) {

@@ -25,7 +25,9 @@ std::string_view ToString(StreamState state) {
 // What the worker and the main thread share. Fields marked main are touched on the main thread
 // only; the rest under the mutex.
 struct EventStream::Shared : std::enable_shared_from_this<EventStream::Shared> {
-  std::shared_ptr<engine::MainThreadQueue> queue;
+  // Weak: an action left in the queue holds this part, and a strong link back would keep both
+  // alive for ever once the game is gone.
+  std::weak_ptr<engine::MainThreadQueue> queue;
   // main. Each run of the worker has an epoch of its own; what an earlier run posted is dropped.
   uint64_t epoch = 0;
   StreamState state = StreamState::Unsubscribed;
@@ -41,8 +43,10 @@ struct EventStream::Shared : std::enable_shared_from_this<EventStream::Shared> {
   httplib::Client* client = nullptr;
 
   void Post(uint64_t run, std::function<void(Shared&)> action) {
+    std::shared_ptr<engine::MainThreadQueue> target = queue.lock();
+    if (!target) return;
     // The action keeps the shared part alive: the stream may be gone by the time it runs.
-    queue->Post([self = shared_from_this(), run, action = std::move(action)] {
+    target->Post([self = shared_from_this(), run, action = std::move(action)] {
       if (self->epoch == run) action(*self);
     });
   }

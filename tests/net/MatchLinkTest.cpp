@@ -209,12 +209,15 @@ TEST_P(Match, ShutdownDespawnsOnBothSidesAndCallsAfterItDoNothing) {
   TestPaddle* hostSide = host.PaddleOf(0);
   engine::Ref<TestPaddle> clientRef(clientSide);
   engine::Ref<TestPaddle> hostRef(hostSide);
+  // The paddles are destroyed once despawned: their counts are read through what outlives them.
+  std::shared_ptr<int> clientDespawns = clientSide->despawnsSeen;
+  std::shared_ptr<int> hostDespawns = hostSide->despawnsSeen;
 
   host.net.Shutdown(false);
   EXPECT_FALSE(host.net.IsListening());
-  EXPECT_EQ(hostSide->despawns, 1);
+  EXPECT_EQ(*hostDespawns, 1);
   ASSERT_TRUE(Until({&host, &client}, [&] { return !client.net.IsListening(); }));
-  EXPECT_EQ(clientSide->despawns, 1);
+  EXPECT_EQ(*clientDespawns, 1);
   EXPECT_EQ(gone, (std::vector<std::uint32_t>{me}));
   Frames({&host, &client}, 2);
   EXPECT_FALSE(hostRef) << "destroyed on the host";

@@ -41,7 +41,10 @@ class TestPaddle final : public net::NetworkBehaviour {
     ++spawns;
     score.AddListener([this](const std::int32_t& before, const std::int32_t& now) { scoreChanges.push_back({before, now}); });
   }
-  void OnNetworkDespawn() override { ++despawns; }
+  void OnNetworkDespawn() override {
+    ++despawns;
+    ++*despawnsSeen;
+  }
 
   net::NetworkVariable<engine::Vector2> moveTarget{this};
   net::NetworkVariable<std::int32_t> score{this};
@@ -52,6 +55,8 @@ class TestPaddle final : public net::NetworkBehaviour {
   int resets = 0;
   int spawns = 0;
   int despawns = 0;
+  // Outlives the paddle, for tests that look after it has been destroyed.
+  std::shared_ptr<int> despawnsSeen = std::make_shared<int>(0);
 };
 
 // Something the host spawns that is not a player: it moves and grows, and counts.

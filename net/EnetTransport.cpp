@@ -176,7 +176,7 @@ void EnetTransport::ConnectToHost() {
     return;
   }
   serverPeer_->data = nullptr;  // peer 0, the host
-  enet_peer_timeout(serverPeer_, 0, kTimeoutMinimumMs, kTimeoutMaximumMs);
+  enet_peer_timeout(serverPeer_, kTimeoutLimit, kTimeoutMinimumMs, kTimeoutMaximumMs);
 }
 
 void EnetTransport::SendBind() {
@@ -258,18 +258,21 @@ void EnetTransport::Poll(std::vector<Event>& out) {
       case ENET_EVENT_TYPE_CONNECT: {
         if (server_) {
           event.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(nextClientId_++));
-          enet_peer_timeout(event.peer, 0, kTimeoutMinimumMs, kTimeoutMaximumMs);
+          enet_peer_timeout(event.peer, kTimeoutLimit, kTimeoutMinimumMs, kTimeoutMaximumMs);
         }
+        lastHeard_[event.peer] = enet_time_get();
         out.push_back({Event::Type::Connected, PeerId(event.peer), Channel::Reliable, {}});
         break;
       }
       case ENET_EVENT_TYPE_DISCONNECT: {
+        lastHeard_.erase(event.peer);
         out.push_back({Event::Type::Disconnected, PeerId(event.peer), Channel::Reliable, {}});
         if (event.peer == serverPeer_) serverPeer_ = nullptr;
         event.peer->data = nullptr;
         break;
       }
       case ENET_EVENT_TYPE_RECEIVE: {
+        lastHeard_[event.peer] = enet_time_get();
         Event received{Event::Type::Received, PeerId(event.peer),
                        event.channelID == 1 ? Channel::Sequenced : Channel::Reliable,
                        Bytes(event.packet->data, event.packet->data + event.packet->dataLength)};
@@ -279,6 +282,24 @@ void EnetTransport::Poll(std::vector<Event>& out) {
       }
       case ENET_EVENT_TYPE_NONE:
         break;
+    }
+  }
+  if (host_ != nullptr) {
+    const std::uint32_t now = enet_time_get();
+    for (std::size_t i = 0; i < host_->peerCount; ++i) {
+      ENetPeer* peer = &host_->peers[i];
+      if (peer->state != ENET_PEER_STATE_CONNECTED) continue;
+      // ENet stamps a peer when its acknowledgements arrive; what it delivered is stamped here.
+      auto heard = lastHeard_.find(peer);
+      if (heard == lastHeard_.end()) continue;  // stamped when it connected
+      const std::uint32_t acked = peer->lastReceiveTime;
+      if (acked != 0 && static_cast<std::int32_t>(acked - heard->second) > 0) heard->second = acked;
+      if (now - heard->second < kSilenceMs) continue;
+      lastHeard_.erase(heard);
+      out.push_back({Event::Type::Disconnected, PeerId(peer), Channel::Reliable, {}});
+      if (peer == serverPeer_) serverPeer_ = nullptr;
+      peer->data = nullptr;
+      enet_peer_reset(peer);
     }
   }
   if (relay_ && !server_ && relay_->bound && !relay_->connectRequested) {
@@ -316,6 +337,7 @@ void EnetTransport::Stop(bool discard) {
   enet_host_destroy(host_);
   host_ = nullptr;
   serverPeer_ = nullptr;
+  lastHeard_.clear();
 }
 
 std::uint64_t EnetTransport::SentBytes() const { return host_ != nullptr ? host_->totalSentData : 0; }

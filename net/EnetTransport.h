@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "net/RelayBind.h"
@@ -67,15 +68,23 @@ class EnetTransport {
   std::uint64_t SentBytes() const;
   std::uint64_t ReceivedBytes() const;
 
-  // How long a silent peer is kept before it counts as gone.
-  static constexpr std::uint32_t kTimeoutMinimumMs = 1000;
-  static constexpr std::uint32_t kTimeoutMaximumMs = 3000;
+  // A peer that has sent nothing at all for this long counts as gone. ENet pings every half
+  // second, so only a peer that vanished stays this quiet, even on a link losing a fifth.
+  static constexpr std::uint32_t kSilenceMs = 4000;
+  // ENet's own give-up on an unacknowledged reliable message: far beyond the silence rule, so a
+  // lossy but live link is never cut while its resends back off.
+  static constexpr std::uint32_t kTimeoutLimit = 1u << 12;
+  static constexpr std::uint32_t kTimeoutMinimumMs = 30'000;
+  static constexpr std::uint32_t kTimeoutMaximumMs = 60'000;
   // The relay frees an allocation idle for 60 s; the host binds again well within that.
   static constexpr std::uint32_t kRebindIntervalMs = 20'000;
   // Until BOUND arrives a BIND is sent again this often.
   static constexpr std::uint32_t kBindRetryMs = 500;
 
  private:
+  // When each connected peer last delivered something, for the silence rule.
+  std::unordered_map<_ENetPeer*, std::uint32_t> lastHeard_;
+
   struct RelayData {
     std::string address;
     std::uint16_t port = 0;

@@ -342,5 +342,7 @@ void EnetTransport::Stop(bool discard) {
 
 std::uint64_t EnetTransport::SentBytes() const { return host_ != nullptr ? host_->totalSentData : 0; }
 std::uint64_t EnetTransport::ReceivedBytes() const { return host_ != nullptr ? host_->totalReceivedData : 0; }
+std::uint64_t EnetTransport::SentDatagrams() const { return host_ != nullptr ? host_->totalSentPackets : 0; }
+std::uint64_t EnetTransport::ReceivedDatagrams() const { return host_ != nullptr ? host_->totalReceivedPackets : 0; }
 
 }  // namespace net

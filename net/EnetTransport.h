@@ -67,6 +67,9 @@ class EnetTransport {
   // Counted for the benchmark: every datagram byte ENet sent and received, headers included.
   std::uint64_t SentBytes() const;
   std::uint64_t ReceivedBytes() const;
+  // Datagrams, for adding the IP and UDP headers ENet does not count.
+  std::uint64_t SentDatagrams() const;
+  std::uint64_t ReceivedDatagrams() const;
 
   // A peer that has sent nothing at all for this long counts as gone. ENet pings every half
   // second, so only a peer that vanished stays this quiet, even on a link losing a fifth.

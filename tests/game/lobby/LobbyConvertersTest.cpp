@@ -54,12 +54,26 @@ struct NotificationCounter {
     value.onChanged.Subscribe([this](const auto&) { ++count; });
   }
   void WatchAll(LocalLobby& lobby) {
-    Watch(lobby.LobbyID), Watch(lobby.LobbyCode), Watch(lobby.RelayCode), Watch(lobby.LobbyName);
-    Watch(lobby.HostID), Watch(lobby.LocalLobbyState), Watch(lobby.Locked), Watch(lobby.HasPassword);
-    Watch(lobby.Private), Watch(lobby.AvailableSlots), Watch(lobby.MaxPlayerCount);
-    Watch(lobby.LocalLobbyColor), Watch(lobby.LastUpdated);
+    Watch(lobby.LobbyID);
+    Watch(lobby.LobbyCode);
+    Watch(lobby.RelayCode);
+    Watch(lobby.LobbyName);
+    Watch(lobby.HostID);
+    Watch(lobby.LocalLobbyState);
+    Watch(lobby.Locked);
+    Watch(lobby.HasPassword);
+    Watch(lobby.Private);
+    Watch(lobby.AvailableSlots);
+    Watch(lobby.MaxPlayerCount);
+    Watch(lobby.LocalLobbyColor);
+    Watch(lobby.LastUpdated);
     for (const auto& p : lobby.LocalPlayers()) {
-      Watch(p->IsHost), Watch(p->DisplayName), Watch(p->Emote), Watch(p->UserStatus), Watch(p->ID), Watch(p->Index);
+      Watch(p->IsHost);
+      Watch(p->DisplayName);
+      Watch(p->Emote);
+      Watch(p->UserStatus);
+      Watch(p->ID);
+      Watch(p->Index);
     }
     lobby.onUserJoined.Subscribe([this](const std::shared_ptr<LocalPlayer>&) { ++count; });
     lobby.onUserLeft.Subscribe([this](int) { ++count; });

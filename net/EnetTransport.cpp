@@ -260,7 +260,7 @@ void EnetTransport::Poll(std::vector<Event>& out) {
           event.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(nextClientId_++));
           enet_peer_timeout(event.peer, kTimeoutLimit, kTimeoutMinimumMs, kTimeoutMaximumMs);
         }
-        lastHeard_[event.peer] = enet_time_get();
+        lastHeard_[event.peer] = {enet_time_get(), event.peer->incomingDataTotal};
         out.push_back({Event::Type::Connected, PeerId(event.peer), Channel::Reliable, {}});
         break;
       }
@@ -272,7 +272,7 @@ void EnetTransport::Poll(std::vector<Event>& out) {
         break;
       }
       case ENET_EVENT_TYPE_RECEIVE: {
-        lastHeard_[event.peer] = enet_time_get();
+        lastHeard_[event.peer] = {enet_time_get(), event.peer->incomingDataTotal};
         Event received{Event::Type::Received, PeerId(event.peer),
                        event.channelID == 1 ? Channel::Sequenced : Channel::Reliable,
                        Bytes(event.packet->data, event.packet->data + event.packet->dataLength)};
@@ -289,12 +289,15 @@ void EnetTransport::Poll(std::vector<Event>& out) {
     for (std::size_t i = 0; i < host_->peerCount; ++i) {
       ENetPeer* peer = &host_->peers[i];
       if (peer->state != ENET_PEER_STATE_CONNECTED) continue;
-      // ENet stamps a peer when its acknowledgements arrive; what it delivered is stamped here.
+      // Any datagram counts, pings and acknowledgements included: ENet adds each one's size to the
+      // peer's incoming total (and zeroes it once a second), so a change means it was heard from.
       auto heard = lastHeard_.find(peer);
       if (heard == lastHeard_.end()) continue;  // stamped when it connected
-      const std::uint32_t acked = peer->lastReceiveTime;
-      if (acked != 0 && static_cast<std::int32_t>(acked - heard->second) > 0) heard->second = acked;
-      if (now - heard->second < kSilenceMs) continue;
+      if (peer->incomingDataTotal != heard->second.incomingTotal) {
+        heard->second = {now, peer->incomingDataTotal};
+        continue;
+      }
+      if (now - heard->second.atMs < kSilenceMs) continue;
       lastHeard_.erase(heard);
       out.push_back({Event::Type::Disconnected, PeerId(peer), Channel::Reliable, {}});
       if (peer == serverPeer_) serverPeer_ = nullptr;

@@ -86,7 +86,11 @@ class EnetTransport {
 
  private:
   // When each connected peer last delivered something, for the silence rule.
-  std::unordered_map<_ENetPeer*, std::uint32_t> lastHeard_;
+  struct Heard {
+    std::uint32_t atMs = 0;
+    std::uint32_t incomingTotal = 0;
+  };
+  std::unordered_map<_ENetPeer*, Heard> lastHeard_;
 
   struct RelayData {
     std::string address;

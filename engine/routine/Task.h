@@ -223,14 +223,15 @@ class WorkerPool {
   bool stopping_ = false;
 };
 
-// Runs `work` on the pool; the returned task completes on the main thread's queue.
+// Runs `work` on the pool; the returned task completes on the main thread's queue. `finished`,
+// when given, runs on the worker once the result is handed over.
 template <class F>
-auto RunAsync(WorkerPool& pool, const std::shared_ptr<MainThreadQueue>& queue, F work)
-    -> Task<std::invoke_result_t<F>> {
+auto RunAsync(WorkerPool& pool, const std::shared_ptr<MainThreadQueue>& queue, F work,
+              std::function<void()> finished = {}) -> Task<std::invoke_result_t<F>> {
   using R = std::invoke_result_t<F>;
   TaskCompletionSource<R> source(queue);
   Task<R> task = source.GetTask();
-  pool.Submit([source, work = std::move(work)]() mutable {
+  pool.Submit([source, work = std::move(work), finished = std::move(finished)]() mutable {
     try {
       if constexpr (std::is_void_v<R>) {
         work();
@@ -241,6 +242,7 @@ auto RunAsync(WorkerPool& pool, const std::shared_ptr<MainThreadQueue>& queue, F
     } catch (...) {
       source.SetException(std::current_exception());
     }
+    if (finished) finished();
   });
   return task;
 }

@@ -24,18 +24,11 @@ std::optional<std::string> Find(const Data& data, const std::string& key) {
   return found->second.value;
 }
 
-// Text from the service or a peer may be anything; a bad number is logged and left unapplied
-// rather than allowed to end the game.
 template <class Enum>
 std::optional<Enum> ParseNumber(const std::string& key, const std::string& text) {
-  int number = 0;
-  const char* end = text.data() + text.size();
-  auto [at, error] = std::from_chars(text.data(), end, number);
-  if (text.empty() || error != std::errc() || at != end) {
-    engine::Log::Warning("Shared data \"{0}\" is not a number: \"{1}\"; skipped", key, text);
-    return std::nullopt;
-  }
-  return static_cast<Enum>(number);
+  std::optional<int> number = LobbyConverters::ReadSharedNumber(key, text);
+  if (!number) return std::nullopt;
+  return static_cast<Enum>(*number);
 }
 
 // Absent: `fallback`. Present but not a number: none, so the caller leaves the field alone.
@@ -47,6 +40,17 @@ std::optional<Enum> ReadNumber(const Data& data, const std::string& key, Enum fa
 }
 
 }  // namespace
+
+std::optional<int> LobbyConverters::ReadSharedNumber(const std::string& key, const std::string& text) {
+  int number = 0;
+  const char* end = text.data() + text.size();
+  auto [at, error] = std::from_chars(text.data(), end, number);
+  if (text.empty() || error != std::errc() || at != end) {
+    engine::Log::Warning("Shared data \"{0}\" is not a number: \"{1}\"; skipped", key, text);
+    return std::nullopt;
+  }
+  return number;
+}
 
 LobbyConverters::DataEntries LobbyConverters::LocalToRemoteLobbyData(const LocalLobby& lobby) {
   DataEntries data;

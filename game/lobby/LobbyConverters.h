@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ class LobbyConverters {
   // Members are matched by position; local members beyond the record's list stay.
   static void RemoteToLocal(const services::api::LobbyRecord* remote, LocalLobby* local);
   static std::shared_ptr<LocalLobby> RemoteToNewLocal(const services::api::LobbyRecord& remote);
+  // A number in shared data. Text from the service or a peer may be anything: what does not
+  // read is logged with its key and skipped, never allowed to end the game.
+  static std::optional<int> ReadSharedNumber(const std::string& key, const std::string& text);
+
   // One new, unbound lobby per result, in the service's order.
   static std::vector<std::shared_ptr<LocalLobby>> QueryToLocalList(const services::api::QueryResponse& result);
 };

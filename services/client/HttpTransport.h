@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -73,8 +74,13 @@ class HttpTransport {
   // finished on the main thread.
   template <class F>
   auto Run(F work) {
-    return engine::RunAsync(*pool_, queue_, std::move(work));
+    underway_->fetch_add(1);
+    // Counted down only once the answer is on the queue, so a caller that sees no call underway
+    // and an empty queue knows every answer has been handed over.
+    return engine::RunAsync(*pool_, queue_, std::move(work), [underway = underway_] { underway->fetch_sub(1); });
   }
+  // Calls submitted and not answered yet.
+  std::size_t CallsUnderway() const { return underway_->load(); }
 
   // For code already on a worker: the call itself, blocking.
   api::Json SendBlocking(Method method, const std::string& path, const std::optional<api::Json>& body, Auth auth);
@@ -112,6 +118,7 @@ class HttpTransport {
   std::optional<std::string> token_;
   bool stopping_ = false;
   std::set<httplib::Client*> inFlight_;
+  std::shared_ptr<std::atomic<std::size_t>> underway_ = std::make_shared<std::atomic<std::size_t>>(0);
   // Last: joined first, while everything its jobs use is still there.
   std::unique_ptr<engine::WorkerPool> pool_;
 };

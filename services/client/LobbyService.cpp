@@ -21,19 +21,23 @@ void CheckId(const std::string& id, const char* what) {
 
 std::string LobbyPath(const std::string& lobbyId) { return "/v1/lobbies/" + lobbyId; }
 
-EventStreamOptions EventsOf(const std::string& lobbyId, bool ownChanges) {
+EventStreamOptions EventsOf(const std::string& lobbyId, bool ownChanges, std::optional<std::uint64_t> afterVersion) {
   CheckId(lobbyId, "lobby id");
   EventStreamOptions options;
   options.path = LobbyPath(lobbyId) + "/events" + (ownChanges ? "?ownChanges=1" : "");
+  // Event ids are lobby versions.
+  if (afterVersion) options.lastEventId = std::to_string(*afterVersion);
   return options;
 }
 
 }  // namespace
 
 LobbyEventSubscription::LobbyEventSubscription(HttpTransport& transport, const std::string& lobbyId, bool ownChanges,
-                                               LobbyEventCallbacks callbacks)
+                                               LobbyEventCallbacks callbacks,
+                                               std::optional<std::uint64_t> afterVersion)
     : callbacks_(std::move(callbacks)),
-      stream_(transport, EventsOf(lobbyId, ownChanges)) {
+      lastVersion_(afterVersion.value_or(0)),
+      stream_(transport, EventsOf(lobbyId, ownChanges, afterVersion)) {
   stream_.OnEvent([this](const api::SseEvent& event) { Handle(event); });
   stream_.OnStateChanged([this](StreamState state) {
     if (callbacks_.ConnectionStateChanged) callbacks_.ConnectionStateChanged(state);
@@ -162,8 +166,10 @@ engine::Task<> LobbyService::SendHeartbeat(std::string lobbyId) {
 }
 
 std::unique_ptr<LobbyEventSubscription> LobbyService::SubscribeToLobbyEvents(const std::string& lobbyId,
-                                                                           LobbyEventCallbacks callbacks) {
-  auto subscription = std::make_unique<LobbyEventSubscription>(transport_, lobbyId, reportOwnChanges_, std::move(callbacks));
+                                                                           LobbyEventCallbacks callbacks,
+                                                                           std::optional<std::uint64_t> afterVersion) {
+  auto subscription =
+      std::make_unique<LobbyEventSubscription>(transport_, lobbyId, reportOwnChanges_, std::move(callbacks), afterVersion);
   subscription->Start();
   return subscription;
 }

@@ -31,8 +31,10 @@ struct LobbyEventCallbacks {
 // the last version seen, so no change is lost or told twice.
 class LobbyEventSubscription {
  public:
+  // With `afterVersion`, the stream starts after that version of the lobby, so nothing that
+  // happened since the caller read it is missed; without, it starts with what comes next.
   LobbyEventSubscription(HttpTransport& transport, const std::string& lobbyId, bool ownChanges,
-                         LobbyEventCallbacks callbacks);
+                         LobbyEventCallbacks callbacks, std::optional<std::uint64_t> afterVersion = std::nullopt);
   void Start() { stream_.Start(); }
   void Stop() { stream_.Stop(); }
   StreamState State() const { return stream_.State(); }
@@ -96,7 +98,8 @@ class LobbyService {
   bool ReportsOwnChanges() const { return reportOwnChanges_; }
   // Subscribes at once; the subscription ends when it is stopped or destroyed.
   std::unique_ptr<LobbyEventSubscription> SubscribeToLobbyEvents(const std::string& lobbyId,
-                                                                 LobbyEventCallbacks callbacks);
+                                                                 LobbyEventCallbacks callbacks,
+                                                                 std::optional<std::uint64_t> afterVersion = std::nullopt);
 
  private:
   HttpTransport& transport_;

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
 #include "engine/loop/Application.h"
 #include "engine/loop/Backend.h"
+#include "engine/loop/FrameTimers.h"
+#include "engine/routine/Task.h"
+#include "engine/routine/Timers.h"
 
 #include "support/EngineTestSupport.h"
 
@@ -233,6 +237,31 @@ TEST(FrameLoop, ASystemAddedInTheMiddleOfAFrameJoinsSafely) {
   EXPECT_EQ(late, 64) << "the newcomers run in the pass that made them";
   h.Frames(1);
   EXPECT_EQ(late, 128);
+}
+
+}  // namespace
+
+namespace {
+
+engine::Task<> WaitReal(engine::Timers& timers, std::chrono::milliseconds wait, double& endedAt, engine::Application& app) {
+  engine::Task<> delay = timers.Delay(wait);
+  co_await delay;
+  endedAt = app.time().realtimeSinceStartup;
+}
+
+TEST(FrameLoop, RealTimeWaitsEndAtTheFirstFrameAfterTheirTimeAndIgnoreTheTimeScale) {
+  HeadlessApp h;
+  h.app->Step();
+  h.app->SetTimeScale(0.0f);  // a paused match does not hold up a service's wait
+  engine::Timers& timers = engine::FrameTimers::Of(*h.app);
+  EXPECT_EQ(&timers, &engine::FrameTimers::Of(*h.app)) << "one per application";
+  const double start = h.app->time().realtimeSinceStartup;
+  double endedAt = -1.0;
+  engine::Task<> wait = WaitReal(timers, std::chrono::milliseconds(500), endedAt, *h.app);
+  for (int i = 0; i < 120 && !wait.IsDone(); ++i) h.app->Step();
+  ASSERT_TRUE(wait.IsDone());
+  EXPECT_GE(endedAt - start, 0.5);
+  EXPECT_LT(endedAt - start, 0.5 + 1.0 / 60.0 + 1e-9) << "the first frame past it";
 }
 
 }  // namespace

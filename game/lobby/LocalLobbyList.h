@@ -1,8 +1,9 @@
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "game/lobby/Callback.h"
 #include "game/lobby/CallbackValue.h"
@@ -12,7 +13,8 @@
 // The lobbies of the last query, for browsing; replaced wholesale on every query.
 class LocalLobbyList {
  public:
-  using LobbyMap = std::map<std::string, std::shared_ptr<LocalLobby>>;
+  // By lobby id, in the order the service listed them.
+  using LobbyMap = nlohmann::ordered_map<std::string, std::shared_ptr<LocalLobby>>;
 
   CallbackValue<LobbyQueryState> QueryState{LobbyQueryState::Empty};
   Callback<const LobbyMap&> onLobbyListChange;

@@ -223,6 +223,29 @@ TEST(LobbyGameManager, AnUnreachableServerIsToldAndTheListStopsWaiting) {
   EXPECT_EQ(player.Notice().rfind("Error listing lobbies : (1900) ", 0), 0u) << player.Notice();
 }
 
+TEST(LobbyGameManager, ClosingTheWindowInALobbyLeavesItFirstThenQuits) {
+  FlowServices services;
+  OnlineGame host(services.Url());
+  OnlineGame guest(services.Url());
+  ASSERT_TRUE(Until({&host, &guest}, [&] { return host().SignInFinished() && guest().SignInFinished(); }));
+  host().CreateLobby("Den", false);
+  ASSERT_TRUE(Until({&host}, [&] { return host().LocalGameState() == State::Lobby; }));
+  guest().JoinLobby(LobbyIdOf(host), std::nullopt);
+  ASSERT_TRUE(Until({&host, &guest}, [&] { return host().LocalLobby().PlayerCount() == 2; }));
+
+  guest.game.app->QueueEvent(engine::AppEvent(engine::AppEventType::Quit));
+  guest.game.app->Step();
+  EXPECT_TRUE(guest.game.app->IsRunning()) << "the game stays until its leave is sent";
+  ASSERT_TRUE(Until({&host, &guest}, [&] { return !guest.game.app->IsRunning(); }));
+  ASSERT_TRUE(Until({&host}, [&] { return host().LocalLobby().PlayerCount() == 1; }));
+
+  // In no lobby, a close quits at once.
+  OnlineGame idle(services.Url());
+  idle.game.app->QueueEvent(engine::AppEvent(engine::AppEventType::Quit));
+  idle.game.app->Step();
+  EXPECT_FALSE(idle.game.app->IsRunning());
+}
+
 TEST(LobbyGameManager, TheRelayIsReachedAtTheFirstSecureUdpEndpointOrElseTheFallback) {
   using E = api::ServerEndpoint;
   const E udp{"udp", "10.0.0.1", 7000, false, false};

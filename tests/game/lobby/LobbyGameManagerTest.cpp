@@ -187,6 +187,37 @@ TEST(LobbyGameManager, AJoinerLeftWithoutARelayCodeGivesUpAndIsBackInTheLobby) {
   EXPECT_EQ(guest().LocalUser().UserStatus.Value(), PlayerStatus::Lobby);
 }
 
+TEST(LobbyGameManager, ARelayCodeAlreadyHeldIsUsedAtOnceAndARelayRefusalIsToldBackInTheLobby) {
+  FlowServices services;
+  OnlineGame guest(services.Url());
+  clienttest::Client hostClient(services.Url());
+  auto signIn = hostClient.transport.Call<api::SignInResponse>(
+      services::client::Method::Post, "/v1/auth/anonymous", api::ToJson(api::SignInRequest{"host", std::nullopt}),
+      services::client::Auth::None);
+  ASSERT_TRUE(clienttest::Pump(*hostClient.queue, signIn));
+  hostClient.transport.SetSessionToken(signIn.Get().sessionToken);
+  services::client::LobbyService lobbies(hostClient.transport);
+  services::client::CreateLobbyOptions options;
+  options.data["RelayCode"] = api::LobbyDataValue{"ZZZZZZ", api::Visibility::Public, std::nullopt};
+  auto created = lobbies.CreateLobby("Stale", 2, options);
+  ASSERT_TRUE(clienttest::Pump(*hostClient.queue, created));
+
+  ASSERT_TRUE(Until({&guest}, [&] { return guest().SignInFinished(); }));
+  guest().JoinLobby(created.Get().id, std::nullopt);
+  ASSERT_TRUE(Until({&guest}, [&] { return guest().LocalGameState() == State::Lobby; }));
+  EXPECT_EQ(guest().LocalLobby().RelayCode.Value(), "ZZZZZZ");
+  api::UpdateLobbyRequest countDown;
+  countDown.data["LocalLobbyState"] = api::LobbyDataValue{"2", api::Visibility::Public, std::nullopt};
+  auto updated = lobbies.UpdateLobby(created.Get().id, countDown);
+  ASSERT_TRUE(clienttest::Pump(*hostClient.queue, updated));
+
+  ASSERT_TRUE(Until({&guest}, [&] { return guest().NetworkStart() == LobbyGameManager::StartStage::Failed; }));
+  EXPECT_EQ(guest.Notice().rfind("Couldn't start the online game : (1301) ", 0), 0u) << guest.Notice();
+  EXPECT_FALSE(guest.Net().IsListening());
+  EXPECT_EQ(guest().LocalGameState(), State::Lobby);
+  EXPECT_EQ(guest().LocalUser().UserStatus.Value(), PlayerStatus::Lobby);
+}
+
 TEST(LobbyGameManager, RefusalsAndBadInputAreToldAndTheGameGoesOn) {
   FlowServices services;
   OnlineGame player(services.Url());

@@ -182,6 +182,7 @@ TEST_P(FrameLayout, EveryWindowFitsTheScreenAndItsLabelsTheirBoxes) {
       {"MenuPopup", false},    {"DifficultyPopup", false}, {"BallPopup", false},   {"JoystickPopup", false},
       {"SettingPopup", false}, {"RateMePopup", false},     {"YesNoPopup", false},  {"NotificationPopup", false},
       {"PausePopup", true},    {"FinishPopup", true},      {"WinUI", true},        {"LoseUI", true},
+      {"EndGamePopup", false},
   };
   for (const Case& c : cases) {
     ShapedGame g(GetParam());

@@ -1,0 +1,15 @@
+#include "game/online/OnlineComponents.h"
+
+#include "engine/assets/ComponentRegistry.h"
+#include "game/online/EndGamePopup.h"
+#include "game/online/OnlineGameManager.h"
+#include "game/online/PlayerControlNetwork.h"
+#include "net/NetworkManager.h"
+
+void RegisterOnlineComponents(engine::ComponentRegistry& registry) {
+  // The match's objects carry the layer's own components too.
+  if (!registry.Contains("NetworkObject")) net::RegisterNetComponents(registry);
+  registry.Register<OnlineGameManager>();
+  registry.Register<PlayerControlNetwork>();
+  registry.Register<EndGamePopup>();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/object/Ref.h"
+#include "engine/routine/Routine.h"
+#include "game/core/GameSession.h"
+#include "game/online/PositionData.h"
+#include "net/NetworkBehaviour.h"
+
+class PlayerControlNetwork;
+
+// Runs one online match on each peer. It is placed in the match scene and goes live with the
+// network game; it holds nothing replicated and makes no calls of its own. It seats the paddles
+// as they arrive, the first on seat 0, and ends the match on both peers once a player has
+// conceded the target.
+class OnlineGameManager : public net::NetworkBehaviour {
+  ENGINE_COMPONENT(OnlineGameManager)
+
+ public:
+  // The running game's controller, found in the loaded scenes when none is kept.
+  static OnlineGameManager* Instance();
+
+  void Reflect(engine::Reflector& r) override;
+  void Awake() override;
+  void OnNetworkSpawn() override;
+  void OnNetworkDespawn() override;
+
+  int PlayerCount() const { return static_cast<int>(playerControlNetworks.size()); }
+  bool CanPlay() const { return PlayerCount() > 1; }
+
+  // Seats the paddle by its place in the order of arrival on this peer.
+  void AddPlayer(PlayerControlNetwork& player);
+  // Its seat stays as it was bound.
+  void RemovePlayer(PlayerControlNetwork& player);
+  // Called as a player leaves the end popup; nothing to do yet.
+  void OnExit() {}
+
+  // The paddles on this peer in the order they went live.
+  std::vector<engine::Ref<PlayerControlNetwork>> playerControlNetworks;
+  // One seat per arrival index, authored in the scene.
+  std::vector<PositionData> positionDatas;
+
+ private:
+  engine::Routine WatchForTheEnd();
+  engine::Routine SendAway(engine::Ref<PlayerControlNetwork> player);
+  // The first paddle in the list with nothing left to concede.
+  PlayerControlNetwork* Loser() const;
+
+  engine::RoutineHandle watch_{};
+  static inline SessionRef<OnlineGameManager> instance;
+};

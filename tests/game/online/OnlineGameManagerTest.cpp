@@ -3,6 +3,8 @@
 
 #include "OnlineTestSupport.h"
 #include "engine/log/Log.h"
+#include "game/lobby/LobbyGameManager.h"
+#include "services/client/OnlineServices.h"
 
 namespace {
 
@@ -109,6 +111,31 @@ TEST_F(OnlineGameManagerTest, TheEndPopupsButtonClosesItAndLeavesTheMatchRunning
   // With no lobby there is nothing to go back to: the network game is left as it is.
   EXPECT_TRUE(client.net.IsListening());
   EXPECT_EQ(client.manager->PlayerCount(), 2);
+}
+
+// Each peer's lobby lists the host first; member i names the paddle on seat i.
+TEST_F(OnlineGameManagerTest, EachSeatTakesTheNameOfTheLobbyMemberAtItsIndex) {
+  host.net.Shutdown(true);
+  for (onlinetest::OnlinePeer* peer : {&host, &client}) {
+    // No services to reach: the lobby here is only the list of members.
+    services::client::OnlineServices::Of(*peer->app).SetServicesAddress("http://127.0.0.1:1");
+    peer->app->MakeCurrent();
+    ::LocalLobby& lobby = LobbyGameManager::Ensure().LocalLobby();
+    lobby.AddPlayer(0, std::make_shared<LocalPlayer>("h", 0, true, std::string("Rink Queen")));
+    lobby.AddPlayer(1, std::make_shared<LocalPlayer>("g", 1, false, std::string("Slap Shot")));
+  }
+  host.app->MakeCurrent();
+  ASSERT_TRUE(host.net.StartHost());
+  client.net.Transport().SetConnectionData("127.0.0.1", host.net.Transport().ListenPort());
+  ASSERT_TRUE(Join());
+  for (onlinetest::OnlinePeer* peer : {&host, &client}) {
+    EXPECT_EQ(peer->Seat(0)->Name(), "Rink Queen");
+    EXPECT_EQ(peer->Seat(1)->Name(), "Slap Shot");
+  }
+  // A renamed member renames the paddle.
+  host.app->MakeCurrent();
+  LobbyGameManager::Instance()->LocalLobby().GetLocalPlayer(1)->DisplayName.SetValue(std::string("Top Shelf"));
+  EXPECT_EQ(host.Seat(1)->Name(), "Top Shelf");
 }
 
 // ---- a third player

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "game/online/FixedPlayerName.h"
@@ -11,6 +13,7 @@ struct CutCase {
   std::string text;
   std::string kept;
 };
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 class OnlinePlayerName : public ::testing::TestWithParam<CutCase> {};
 
@@ -59,6 +62,7 @@ struct BadWire {
   const char* name;
   net::Bytes bytes;
 };
+void PrintTo(const BadWire& c, std::ostream* os) { *os << c.name; }
 
 class OnlinePlayerNameRefused : public ::testing::TestWithParam<BadWire> {};
 

@@ -1,6 +1,8 @@
 // The online match controller on a host and a client in one process, and the end popup.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "OnlineTestSupport.h"
 #include "engine/log/Log.h"
 #include "game/lobby/LobbyGameManager.h"
@@ -52,6 +54,7 @@ struct EndCase {
   std::int32_t guestScore;
   bool hostWins;
 };
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class OnlineGameManagerEnd : public ::testing::TestWithParam<EndCase>, protected onlinetest::Match {};
 

@@ -2,6 +2,8 @@
 // connected directly on loopback.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <any>
 #include <cmath>
 #include <optional>
@@ -32,6 +34,7 @@ struct ClampCase {
   Vector2 asked;
   Vector2 target;
 };
+void PrintTo(const ClampCase& c, std::ostream* os) { *os << c.name; }
 
 class PlayerControlNetworkClamp : public ::testing::TestWithParam<ClampCase>, protected onlinetest::Match {};
 
@@ -81,6 +84,7 @@ struct SteerCase {
   bool fingerDown;
   bool steers;
 };
+void PrintTo(const SteerCase& c, std::ostream* os) { *os << c.name; }
 
 class PlayerControlNetworkSteer : public ::testing::TestWithParam<SteerCase>, protected onlinetest::Match {};
 
@@ -130,6 +134,7 @@ struct StepCase {
   float stepsAway;  // how far the target is, in steps of followSpeed x physics step
   float stepsMoved;  // how far the paddle gets in one frame
 };
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 
 class PlayerControlNetworkFollow : public ::testing::TestWithParam<StepCase>, protected onlinetest::Match {};
 
@@ -237,6 +242,7 @@ struct UnownedCase {
   bool forged;       // sent past the caller's own check
   const char* logged;
 };
+void PrintTo(const UnownedCase& c, std::ostream* os) { *os << c.name; }
 
 class PlayerControlNetworkOwner : public ::testing::TestWithParam<UnownedCase>, protected onlinetest::Match {};
 

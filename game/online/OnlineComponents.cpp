@@ -4,6 +4,7 @@
 #include "game/online/EndGamePopup.h"
 #include "game/online/OnlineGameManager.h"
 #include "game/online/PlayerControlNetwork.h"
+#include "game/online/ScoreNetworkUI.h"
 #include "net/NetworkManager.h"
 
 void RegisterOnlineComponents(engine::ComponentRegistry& registry) {
@@ -12,4 +13,5 @@ void RegisterOnlineComponents(engine::ComponentRegistry& registry) {
   registry.Register<OnlineGameManager>();
   registry.Register<PlayerControlNetwork>();
   registry.Register<EndGamePopup>();
+  registry.Register<ScoreNetworkUI>();
 }

@@ -11,6 +11,7 @@
 #include "game/lobby/LobbyGameManager.h"
 #include "game/online/EndGamePopup.h"
 #include "game/online/PlayerControlNetwork.h"
+#include "game/online/ScoreNetworkUI.h"
 #include "net/NetworkObject.h"
 
 OnlineGameManager* OnlineGameManager::Instance() {
@@ -22,7 +23,10 @@ OnlineGameManager* OnlineGameManager::Instance() {
   return instance.Get();
 }
 
-void OnlineGameManager::Reflect(engine::Reflector& r) { r.Field("positionDatas", positionDatas); }
+void OnlineGameManager::Reflect(engine::Reflector& r) {
+  r.Field("positionDatas", positionDatas);
+  r.Field("scoreNetworkUIs", scoreNetworkUIs);
+}
 
 void OnlineGameManager::Awake() {
   // A controller kept from before stays until it is destroyed.
@@ -55,6 +59,11 @@ void OnlineGameManager::AddPlayer(PlayerControlNetwork& player) {
   std::shared_ptr<LocalPlayer> member;
   if (LobbyGameManager* lobby = LobbyGameManager::Instance()) member = lobby->LocalLobby().GetLocalPlayer(static_cast<int>(i));
   player.Initialize(positionDatas[i], std::move(member));
+  if (i < scoreNetworkUIs.size() && scoreNetworkUIs[i]) {
+    scoreNetworkUIs[i]->Initialize(player);
+  } else {
+    engine::Log::Warning("seat {} has no score label", i);
+  }
 }
 
 void OnlineGameManager::RemovePlayer(PlayerControlNetwork& player) {

@@ -9,10 +9,11 @@
 #include "net/NetworkBehaviour.h"
 
 class PlayerControlNetwork;
+class ScoreNetworkUI;
 
 // Runs one online match on each peer. It is placed in the match scene and goes live with the
 // network game; it holds nothing replicated and makes no calls of its own. It seats the paddles
-// as they arrive, the first on seat 0, and ends the match on both peers once a player has
+// as they arrive, the first on seat 0, binds each seat's score label, and ends the match on both peers once a player has
 // conceded the target.
 class OnlineGameManager : public net::NetworkBehaviour {
   ENGINE_COMPONENT(OnlineGameManager)
@@ -40,6 +41,8 @@ class OnlineGameManager : public net::NetworkBehaviour {
   std::vector<engine::Ref<PlayerControlNetwork>> playerControlNetworks;
   // One seat per arrival index, authored in the scene.
   std::vector<PositionData> positionDatas;
+  // One score label per seat index, authored in the scene.
+  std::vector<engine::Ref<ScoreNetworkUI>> scoreNetworkUIs;
 
  private:
   engine::Routine WatchForTheEnd();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -10,10 +11,12 @@
 #include "engine/object/Scene.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/Text.h"
 #include "game/frames/StackUI.h"
 #include "game/online/EndGamePopup.h"
 #include "game/online/OnlineGameManager.h"
 #include "game/online/PlayerControlNetwork.h"
+#include "game/online/ScoreNetworkUI.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkObject.h"
 #include "support/GameTestSupport.h"
@@ -39,6 +42,12 @@ struct OnlinePeer : gametest::GameApp {
     controller.AddComponent<net::NetworkObject>();
     manager = &controller.AddComponent<OnlineGameManager>();
     manager->positionDatas = {kSeat0, kSeat1};
+    for (int seat = 0; seat < 2; ++seat) {
+      engine::GameObject& label = s.CreateObject("Score" + std::to_string(seat));
+      ScoreNetworkUI& ui = label.AddComponent<ScoreNetworkUI>();
+      ui.score = engine::Ref<engine::Text>(&label.AddComponent<engine::Text>());
+      manager->scoreNetworkUIs.emplace_back(&ui);
+    }
     net.RegisterSpawnable("PlayerNetwork", [](engine::Scene& scene) {
       engine::GameObject& o = scene.CreateObject("PlayerNetwork");
       o.AddComponent<net::NetworkObject>();
@@ -54,6 +63,7 @@ struct OnlinePeer : gametest::GameApp {
     return i < manager->playerControlNetworks.size() ? manager->playerControlNetworks[i].Get() : nullptr;
   }
   std::vector<PlayerControlNetwork*> Paddles() { return scene().FindObjectsOfType<PlayerControlNetwork>(); }
+  std::string Label(std::size_t seat) const { return manager->scoreNetworkUIs.at(seat)->score->text; }
   EndGamePopup* Popup() const { return dynamic_cast<EndGamePopup*>(stack->Current()); }
 
   // The primary pointer at a world point, through this peer's camera.

@@ -5,6 +5,7 @@
 #include "game/online/OnlineGameManager.h"
 #include "game/online/PlayerControlNetwork.h"
 #include "game/online/ScoreNetworkUI.h"
+#include "game/online/ViewRefineNetwork.h"
 #include "net/NetworkManager.h"
 
 void RegisterOnlineComponents(engine::ComponentRegistry& registry) {
@@ -14,4 +15,5 @@ void RegisterOnlineComponents(engine::ComponentRegistry& registry) {
   registry.Register<PlayerControlNetwork>();
   registry.Register<EndGamePopup>();
   registry.Register<ScoreNetworkUI>();
+  registry.Register<ViewRefineNetwork>();
 }

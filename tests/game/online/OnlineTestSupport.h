@@ -17,6 +17,7 @@
 #include "game/online/OnlineGameManager.h"
 #include "game/online/PlayerControlNetwork.h"
 #include "game/online/ScoreNetworkUI.h"
+#include "game/online/ViewRefineNetwork.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkObject.h"
 #include "support/GameTestSupport.h"
@@ -41,6 +42,12 @@ struct OnlinePeer : gametest::GameApp {
     engine::GameObject& controller = s.CreateObject("OnlineGameManager");
     controller.AddComponent<net::NetworkObject>();
     manager = &controller.AddComponent<OnlineGameManager>();
+    view = &controller.AddComponent<ViewRefineNetwork>();
+    view->gamePlayUI = engine::Ref<engine::GameObject>(&s.CreateObject("GamePlayUI"));
+    view->goalParent = view->gamePlayUI;
+    view->others.emplace_back(&s.CreateObject("Board"));
+    view->goal1 = "ui/Goal1";
+    view->goal2 = "ui/Goal2";
     manager->positionDatas = {kSeat0, kSeat1};
     for (int seat = 0; seat < 2; ++seat) {
       engine::GameObject& label = s.CreateObject("Score" + std::to_string(seat));
@@ -75,6 +82,7 @@ struct OnlinePeer : gametest::GameApp {
   net::NetworkManager& net;
   StackUI* stack = nullptr;
   OnlineGameManager* manager = nullptr;
+  ViewRefineNetwork* view = nullptr;
 };
 
 // An event log on one peer's bus, taken off that bus again whichever game ran last.

@@ -1,6 +1,8 @@
 #include "game/online/OnlineComponents.h"
 
 #include "engine/assets/ComponentRegistry.h"
+#include "game/online/BallNetwork.h"
+#include "game/online/CenterCollisionNetwork.h"
 #include "game/online/EndGamePopup.h"
 #include "game/online/OnlineGameManager.h"
 #include "game/online/PlayerControlNetwork.h"
@@ -15,5 +17,7 @@ void RegisterOnlineComponents(engine::ComponentRegistry& registry) {
   registry.Register<PlayerControlNetwork>();
   registry.Register<EndGamePopup>();
   registry.Register<ScoreNetworkUI>();
+  registry.Register<BallNetwork>();
+  registry.Register<CenterCollisionNetwork>();
   registry.Register<ViewRefineNetwork>();
 }

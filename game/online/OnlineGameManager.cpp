@@ -6,9 +6,13 @@
 #include "engine/assets/Reflect.h"
 #include "engine/log/Log.h"
 #include "engine/object/SceneManager.h"
+#include "engine/assets/SceneLoader.h"
+#include "engine/object/Transform.h"
 #include "game/core/GameHost.h"
+#include "game/core/GameResource.h"
 #include "game/frames/StackUI.h"
 #include "game/lobby/LobbyGameManager.h"
+#include "game/online/CenterCollisionNetwork.h"
 #include "game/online/EndGamePopup.h"
 #include "game/online/PlayerControlNetwork.h"
 #include "game/online/ScoreNetworkUI.h"
@@ -24,7 +28,10 @@ OnlineGameManager* OnlineGameManager::Instance() {
 }
 
 void OnlineGameManager::Reflect(engine::Reflector& r) {
+  r.Field("bg", bg);
+  r.Field("ballTemplate", ballTemplate);
   r.Field("positionDatas", positionDatas);
+  r.Field("centerCollisions", centerCollisions);
   r.Field("scoreNetworkUIs", scoreNetworkUIs);
 }
 
@@ -34,6 +41,9 @@ void OnlineGameManager::Awake() {
 }
 
 void OnlineGameManager::OnNetworkSpawn() {
+  const GameResource* resource = GameResource::Instance();
+  GenBoard(resource != nullptr ? resource->BoardDefault() : std::string());
+  if (IsHost()) GenBall();
   if (watch_) StopRoutine(watch_);
   watch_ = StartRoutine(WatchForTheEnd());
 }
@@ -41,6 +51,41 @@ void OnlineGameManager::OnNetworkSpawn() {
 void OnlineGameManager::OnNetworkDespawn() {
   if (watch_) StopRoutine(watch_);
   watch_ = {};
+}
+
+void OnlineGameManager::GenBoard(const std::string& boardTemplate) {
+  if (engine::GameObject* old = board.Get()) engine::Destroy(*old);
+  board.Reset();
+  if (boardTemplate.empty()) return;
+  engine::GameObject* made = engine::Instantiate(app(), boardTemplate, bg ? &bg->transform() : nullptr);
+  if (made == nullptr) return;
+  made->transform().SetLocalPosition({0.0f, 0.0f, 0.0f});
+  board = engine::Ref<engine::GameObject>(made);
+}
+
+void OnlineGameManager::GenBall() {
+  if (engine::GameObject* old = mainBall.Get()) {
+    if (auto* object = old->GetComponent<net::NetworkObject>(); object != nullptr && object->IsSpawned()) {
+      object->Despawn(true);
+    } else {
+      engine::Destroy(*old);
+    }
+  }
+  mainBall.Reset();
+  if (ballTemplate.empty()) return;
+  engine::GameObject* made = engine::Instantiate(app(), ballTemplate);
+  if (made == nullptr) return;
+  made->transform().SetLocalPosition({0.0f, 0.0f, 0.0f});
+  mainBall = engine::Ref<engine::GameObject>(made);
+  auto* object = made->GetComponent<net::NetworkObject>();
+  if (object == nullptr) {
+    engine::Log::Error("the puck template '{}' is not a networked object", ballTemplate);
+    return;
+  }
+  object->SetTemplateName(ballTemplate);
+  // Kept in the match scene, not carried over scene loads: each scene has a physics world of its
+  // own, and the puck must play in the board's.
+  object->Spawn(true);
 }
 
 void OnlineGameManager::AddPlayer(PlayerControlNetwork& player) {
@@ -59,6 +104,11 @@ void OnlineGameManager::AddPlayer(PlayerControlNetwork& player) {
   std::shared_ptr<LocalPlayer> member;
   if (LobbyGameManager* lobby = LobbyGameManager::Instance()) member = lobby->LocalLobby().GetLocalPlayer(static_cast<int>(i));
   player.Initialize(positionDatas[i], std::move(member));
+  if (i < centerCollisions.size() && centerCollisions[i]) {
+    centerCollisions[i]->Initialize(player);
+  } else {
+    engine::Log::Warning("seat {} has no goal zone", i);
+  }
   if (i < scoreNetworkUIs.size() && scoreNetworkUIs[i]) {
     scoreNetworkUIs[i]->Initialize(player);
   } else {

@@ -1,19 +1,23 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include "engine/object/GameObject.h"
 #include "engine/object/Ref.h"
 #include "engine/routine/Routine.h"
 #include "game/core/GameSession.h"
 #include "game/online/PositionData.h"
 #include "net/NetworkBehaviour.h"
 
+class CenterCollisionNetwork;
 class PlayerControlNetwork;
 class ScoreNetworkUI;
 
 // Runs one online match on each peer. It is placed in the match scene and goes live with the
-// network game; it holds nothing replicated and makes no calls of its own. It seats the paddles
-// as they arrive, the first on seat 0, binds each seat's score label, and ends the match on both peers once a player has
+// network game; it holds nothing replicated and makes no calls of its own. Each peer builds its
+// own board and the host makes the one puck; it seats the paddles as they arrive, the first on
+// seat 0, binds each seat's goal zone and score label, and ends the match on both peers once a player has
 // conceded the target.
 class OnlineGameManager : public net::NetworkBehaviour {
   ENGINE_COMPONENT(OnlineGameManager)
@@ -36,11 +40,21 @@ class OnlineGameManager : public net::NetworkBehaviour {
   void RemovePlayer(PlayerControlNetwork& player);
   // Called as a player leaves the end popup; nothing to do yet.
   void OnExit() {}
+  // This peer's board from the template, in place of any before it.
+  void GenBoard(const std::string& boardTemplate);
+  // Host: the one puck, in place of any before it, live on every peer.
+  void GenBall();
 
+  engine::Ref<engine::GameObject> board;
+  engine::Ref<engine::GameObject> bg;
+  std::string ballTemplate;
+  engine::Ref<engine::GameObject> mainBall;
   // The paddles on this peer in the order they went live.
   std::vector<engine::Ref<PlayerControlNetwork>> playerControlNetworks;
   // One seat per arrival index, authored in the scene.
   std::vector<PositionData> positionDatas;
+  // One goal zone per seat index, authored in the scene.
+  std::vector<engine::Ref<CenterCollisionNetwork>> centerCollisions;
   // One score label per seat index, authored in the scene.
   std::vector<engine::Ref<ScoreNetworkUI>> scoreNetworkUIs;
 

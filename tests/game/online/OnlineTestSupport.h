@@ -9,10 +9,14 @@
 
 #include "engine/input/Input.h"
 #include "engine/object/Scene.h"
+#include "engine/physics/Collider2D.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Text.h"
 #include "game/frames/StackUI.h"
+#include "game/online/BallNetwork.h"
+#include "game/online/CenterCollisionNetwork.h"
 #include "game/online/EndGamePopup.h"
 #include "game/online/OnlineGameManager.h"
 #include "game/online/PlayerControlNetwork.h"
@@ -28,6 +32,8 @@ namespace onlinetest {
 // both home points lie outside their boxes, so a clamped home point shows.
 inline const PositionData kSeat0{{0.0f, -5.0f}, {0.0f, -2.0f}, {-2.0f, -4.0f}, {2.0f, 0.0f}};
 inline const PositionData kSeat1{{0.0f, 5.0f}, {0.0f, 2.0f}, {-2.0f, 0.0f}, {2.0f, 4.0f}};
+
+inline constexpr const char* kPuck = "online/PuckNetwork";
 
 // One phone in an online match: the game headless, with a camera, the popup stack and the match
 // controller in its scene, and the paddle as its player template.
@@ -49,7 +55,17 @@ struct OnlinePeer : gametest::GameApp {
     view->goal1 = "ui/Goal1";
     view->goal2 = "ui/Goal2";
     manager->positionDatas = {kSeat0, kSeat1};
+    manager->ballTemplate = kPuck;
+    net.RegisterSpawnable(kPuck);
     for (int seat = 0; seat < 2; ++seat) {
+      // Goal zones off the table, where a test puts the puck by hand.
+      engine::GameObject& zone = s.CreateObject("Goal" + std::to_string(seat), &controller.transform());
+      zone.transform().SetPosition({20.0f, seat == 0 ? -5.0f : 5.0f, 0.0f});
+      zone.AddComponent<engine::BoxCollider2D>().SetSize({2.0f, 2.0f});
+      zone.GetComponent<engine::BoxCollider2D>()->SetTrigger(true);
+      CenterCollisionNetwork& goal = zone.AddComponent<CenterCollisionNetwork>();
+      goal.particle = engine::Ref<engine::ParticleSystem>(&zone.AddComponent<engine::ParticleSystem>());
+      manager->centerCollisions.emplace_back(&goal);
       engine::GameObject& label = s.CreateObject("Score" + std::to_string(seat));
       ScoreNetworkUI& ui = label.AddComponent<ScoreNetworkUI>();
       ui.score = engine::Ref<engine::Text>(&label.AddComponent<engine::Text>());
@@ -70,6 +86,14 @@ struct OnlinePeer : gametest::GameApp {
     return i < manager->playerControlNetworks.size() ? manager->playerControlNetworks[i].Get() : nullptr;
   }
   std::vector<PlayerControlNetwork*> Paddles() { return scene().FindObjectsOfType<PlayerControlNetwork>(); }
+  BallNetwork* Puck() const { return engine::SceneManager::Of(*app).FindObjectOfType<BallNetwork>(); }
+  std::vector<BallNetwork*> Pucks() const {
+    std::vector<BallNetwork*> all;
+    engine::SceneManager::Of(*app).ForEachScene([&all](engine::Scene& scene) {
+      for (BallNetwork* b : scene.FindObjectsOfType<BallNetwork>()) all.push_back(b);
+    });
+    return all;
+  }
   std::string Label(std::size_t seat) const { return manager->scoreNetworkUIs.at(seat)->score->text; }
   EndGamePopup* Popup() const { return dynamic_cast<EndGamePopup*>(stack->Current()); }
 

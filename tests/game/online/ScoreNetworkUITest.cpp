@@ -36,10 +36,12 @@ TEST_F(OnlineScoreLabels, EachSeatsLabelCountsTheGoalsItConcededOnBothPeers) {
 TEST_F(OnlineScoreLabels, ALabelDestroyedBeforeItsPaddleIsNoLongerTold) {
   host.app->MakeCurrent();
   PlayerControlNetwork* paddle = host.Seat(0);
-  ASSERT_EQ(paddle->onScoreChanged.SubscriberCount(), 1u);
+  // The label and the goal zone listen.
+  const std::size_t listeners = paddle->onScoreChanged.SubscriberCount();
+  ASSERT_EQ(listeners, 2u);
   engine::Destroy(host.manager->scoreNetworkUIs[0]->gameObject());
   Frames({&host}, 1);
-  EXPECT_EQ(paddle->onScoreChanged.SubscriberCount(), 0u);
+  EXPECT_EQ(paddle->onScoreChanged.SubscriberCount(), listeners - 1);
   host.app->MakeCurrent();
   paddle->RemoveScore();  // would reach the destroyed label
   EXPECT_EQ(paddle->Score(), 6);

@@ -1,0 +1,156 @@
+// The online puck and the goal zones: the host simulates and decides, the client shows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+
+#include "OnlineTestSupport.h"
+#include "engine/object/Transform.h"
+#include "game/match/BallCollision.h"
+
+namespace {
+
+using engine::Vector2;
+using onlinetest::Frames;
+using onlinetest::Until;
+
+class OnlinePuckTest : public ::testing::Test, protected onlinetest::Match {
+ protected:
+  void Throw(Vector2 velocity) {
+    host.app->MakeCurrent();
+    BallNetwork* puck = host.Puck();
+    puck->rigidbody->SetVelocity(velocity);
+  }
+};
+
+TEST_F(OnlinePuckTest, TheHostMakesOnePuckTheClientOnlyShowsItAndASecondMakingReplacesTheFirst) {
+  ASSERT_EQ(host.Pucks().size(), 1u);
+  ASSERT_TRUE(Join());
+  ASSERT_TRUE(Until({&host, &client}, [&] { return client.Pucks().size() == 1; }));
+  BallNetwork* mine = host.Puck();
+  BallNetwork* shown = client.Puck();
+  EXPECT_TRUE(mine->GetComponent<engine::Collider2D>()->Enabled());
+  EXPECT_FALSE(shown->GetComponent<engine::Collider2D>()->Enabled());
+  // The client's follower stands where its puck is; the host has none.
+  ASSERT_EQ(client.scene().FindObjectsOfType<BallCollision>().size(), 1u);
+  EXPECT_TRUE(host.scene().FindObjectsOfType<BallCollision>().empty());
+  EXPECT_EQ(client.scene().FindObjectsOfType<BallCollision>()[0]->target.Get(), &shown->transform());
+
+  host.app->MakeCurrent();
+  host.manager->GenBall();
+  ASSERT_TRUE(Until({&host, &client}, [&] {
+    return host.Pucks().size() == 1 && client.Pucks().size() == 1 && host.Puck() != mine;
+  }));
+  Frames({&host, &client}, 5);
+  EXPECT_EQ(host.Pucks().size(), 1u);
+  EXPECT_EQ(client.Pucks().size(), 1u);
+  EXPECT_EQ(client.scene().FindObjectsOfType<BallCollision>().size(), 1u) << "the old follower went with its puck";
+  EXPECT_EQ(client.net.MalformedMessages(), 0u);
+}
+
+struct SpeedCase {
+  const char* name;
+  Vector2 velocity;
+  float speedAfter;
+};
+void PrintTo(const SpeedCase& c, std::ostream* os) { *os << c.name; }
+
+class OnlinePuckSpeed : public ::testing::TestWithParam<SpeedCase>, protected onlinetest::Match {};
+
+// The limit is held against the squared speed and becomes the new speed itself.
+TEST_P(OnlinePuckSpeed, APuckOverTheLimitIsSetToTheLimitAsASpeed) {
+  BallNetwork* puck = host.Puck();
+  ASSERT_NE(puck, nullptr);
+  ASSERT_FLOAT_EQ(puck->currentLimit, 100.0f);
+  puck->rigidbody->SetVelocity(GetParam().velocity);
+  Frames({&host}, 1);
+  const Vector2 v = puck->rigidbody->Velocity();
+  EXPECT_NEAR(v.Magnitude(), GetParam().speedAfter, 1e-3f);
+  EXPECT_NEAR(v.x * GetParam().velocity.y - v.y * GetParam().velocity.x, 0.0f, 1e-3f) << "the direction stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Limit, OnlinePuckSpeed,
+                         ::testing::Values(SpeedCase{"AtTenItIsLeftAlone", {6.0f, 8.0f}, 10.0f},
+                                           SpeedCase{"AboveTenItGoesToAHundred", {6.3f, 8.4f}, 100.0f},
+                                           SpeedCase{"SlowIsLeftAlone", {0.6f, 0.8f}, 1.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OnlinePuckTest, DragGrowsBySeventyASecondWhileThePuckIsFastAndIsNoneOnceItIsSlow) {
+  BallNetwork* puck = host.Puck();
+  const float dt = host.app->time().deltaTime > 0.0f ? host.app->time().deltaTime : 1.0f / 60.0f;
+  // Slow: whatever drag it had is dropped.
+  puck->rigidbody->SetLinearDrag(5.0f);
+  puck->rigidbody->SetVelocity({1.2f, 1.6f});
+  Frames({&host}, 1);
+  EXPECT_FLOAT_EQ(puck->rigidbody->LinearDrag(), 0.0f);
+  // Speed 3 is over the square root of 5.
+  puck->rigidbody->SetVelocity({1.8f, 2.4f});
+  Frames({&host}, 1);
+  EXPECT_NEAR(puck->rigidbody->LinearDrag(), 70.0f * dt, 1e-3f);
+  Frames({&host}, 1);
+  EXPECT_NEAR(puck->rigidbody->LinearDrag(), 2.0f * 70.0f * dt, 1e-3f);
+  // The drag brings it down, and then there is none.
+  EXPECT_TRUE(Until({&host}, [&] { return puck->rigidbody->LinearDrag() == 0.0f; }, 120));
+  EXPECT_LE(puck->rigidbody->Velocity().SqrMagnitude(), 5.0f);
+}
+
+TEST_F(OnlinePuckTest, APuckRunningAlongAnAxisIsKickedOffItAndOneAtRestIsNot) {
+  BallNetwork* puck = host.Puck();
+  Frames({&host}, 30);
+  EXPECT_EQ(puck->rigidbody->Velocity(), (Vector2{0.0f, 0.0f}));
+  puck->rigidbody->SetVelocity({1.5f, 0.0f});
+  // Within a fifth of a second, frames of 1/60 s.
+  EXPECT_TRUE(Until({&host}, [&] { return puck->rigidbody->Velocity().y != 0.0f; }, 13));
+}
+
+TEST_F(OnlinePuckTest, APuckInASeatsZoneCostsThatSeatAPointOnBothPeersAndIsServedAtItsSpotAfterAPause) {
+  ASSERT_TRUE(Join());
+  ASSERT_TRUE(Until({&host, &client}, [&] { return client.Pucks().size() == 1; }));
+  host.app->MakeCurrent();
+  BallNetwork* puck = host.Puck();
+  const float normal = puck->firstScale.x;
+  engine::GameObject& zone = host.manager->centerCollisions[0]->gameObject();
+  puck->rigidbody->SetPosition(zone.transform().Position().XY());
+  ASSERT_TRUE(Until({&host}, [&] { return host.Seat(0)->Score() == 6; }, 5));
+  EXPECT_EQ(host.Seat(1)->Score(), 7);
+  EXPECT_TRUE(host.manager->centerCollisions[0]->particle->IsAlive()) << "the goal's effects play";
+  EXPECT_FALSE(host.manager->centerCollisions[1]->particle->IsAlive());
+  EXPECT_GT(puck->transform().Position().y, 1000.0f) << "parked off the table";
+
+  ASSERT_TRUE(Until({&host, &client}, [&] { return client.Seat(0)->Score() == 6; }));
+  EXPECT_TRUE(client.manager->centerCollisions[0]->particle->IsAlive());
+  EXPECT_EQ(client.Label(0), "1");
+
+  const Vector2 serve = onlinetest::kSeat0.ballPoint;
+  ASSERT_TRUE(Until({&host, &client}, [&] { return Vector2::Distance(puck->transform().Position().XY(), serve) < 1e-4f; }, 60));
+  EXPECT_EQ(puck->rigidbody->Velocity(), (Vector2{0.0f, 0.0f}));
+  EXPECT_GT(puck->transform().LocalScale().x, normal) << "it pops in";
+  Frames({&host}, 25);
+  EXPECT_NEAR(puck->transform().LocalScale().x, normal, 1e-4f);
+  // One goal: the zone does not take the served puck for another.
+  EXPECT_EQ(host.Seat(0)->Score(), 6);
+  EXPECT_TRUE(Until({&host, &client}, [&] { return Vector2::Distance(client.Puck()->transform().Position().XY(), serve) < 1e-3f; }));
+}
+
+TEST_F(OnlinePuckTest, OnlyThePuckScoresAndOnlyOnTheHost) {
+  ASSERT_TRUE(Join());
+  ASSERT_TRUE(Until({&host, &client}, [&] { return client.Pucks().size() == 1; }));
+  // Something else in the zone is no goal.
+  host.app->MakeCurrent();
+  engine::GameObject& stray = host.scene().CreateObject("Stray");
+  stray.AddComponent<engine::Rigidbody2D>().SetGravityScale(0.0f);
+  stray.AddComponent<engine::CircleCollider2D>();
+  stray.GetComponent<engine::Rigidbody2D>()->SetPosition(host.manager->centerCollisions[0]->gameObject().transform().Position().XY());
+  // The client's follower, tagged as the puck, in the client's zone is no goal either.
+  client.app->MakeCurrent();
+  BallCollision* follower = client.scene().FindObjectsOfType<BallCollision>().at(0);
+  follower->target.Reset();
+  follower->rigidbody->SetPosition(client.manager->centerCollisions[1]->gameObject().transform().Position().XY());
+  Frames({&host, &client}, 20);
+  for (onlinetest::OnlinePeer* peer : {&host, &client}) {
+    EXPECT_EQ(peer->Seat(0)->Score(), 7);
+    EXPECT_EQ(peer->Seat(1)->Score(), 7);
+  }
+}
+
+}  // namespace

@@ -150,4 +150,5 @@ engine::Routine OnlineGameManager::WatchForTheEnd() {
     co_return;
   }
   popup->Initialize(isWin);
+  onMatchEnded.Invoke(isWin);
 }

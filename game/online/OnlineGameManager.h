@@ -7,6 +7,7 @@
 #include "engine/object/Ref.h"
 #include "engine/routine/Routine.h"
 #include "game/core/GameSession.h"
+#include "game/lobby/Callback.h"
 #include "game/online/PositionData.h"
 #include "net/NetworkBehaviour.h"
 
@@ -33,6 +34,8 @@ class OnlineGameManager : public net::NetworkBehaviour {
 
   int PlayerCount() const { return static_cast<int>(playerControlNetworks.size()); }
   bool CanPlay() const { return PlayerCount() > 1; }
+  // Told once per match as the end popup opens on this peer: whether this player won.
+  Callback<bool> onMatchEnded;
 
   // Seats the paddle by its place in the order of arrival on this peer.
   void AddPlayer(PlayerControlNetwork& player);

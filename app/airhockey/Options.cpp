@@ -23,6 +23,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   Options& o = result.options;
   bool sawAt = false;
   bool sawMatches = false;
+  bool sawTimeout = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& flag = args[i];
     auto value = [&](std::string& out) {
@@ -150,13 +151,69 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         break;
       }
       o.services = v;
+    } else if (flag == "--online") {
+      if (!value(v)) break;
+      if (v == "create") {
+        o.online = Options::Online::Create;
+      } else if (v == "quick") {
+        o.online = Options::Online::Quick;
+      } else if (v == "join-code") {
+        if (!value(v)) break;
+        std::string code = v;
+        std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        // The lobby service's codes: six letters and digits.
+        bool wellFormed = code.size() == 6 && std::all_of(code.begin(), code.end(), [](unsigned char c) {
+                            return std::isalnum(c) != 0;
+                          });
+        if (!wellFormed) {
+          result.error = "--online join-code needs a lobby code of six letters and digits (got '" + v + "')";
+          break;
+        }
+        o.online = Options::Online::JoinCode;
+        o.lobbyCode = code;
+      } else {
+        result.error = "--online is create, join-code CODE or quick (got '" + v + "')";
+        break;
+      }
+    } else if (flag == "--name") {
+      if (!value(v)) break;
+      bool blank = std::all_of(v.begin(), v.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+      if (blank || v.size() > 64) {
+        result.error = "--name needs a name of 1 to 64 bytes, not only spaces (got '" + v + "')";
+        break;
+      }
+      o.name = v;
+    } else if (flag == "--pace") {
+      if (!value(v)) break;
+      double pace = 0;
+      if (!ParseNumber(v, pace) || !(pace > 0.0) || pace > 100.0) {
+        result.error = "--pace needs game seconds per wall second, above 0 and at most 100 (got '" + v + "')";
+        break;
+      }
+      o.pace = pace;
+    } else if (flag == "--timeout") {
+      if (!value(v)) break;
+      double seconds = 0;
+      if (!ParseNumber(v, seconds) || !(seconds > 0.0) || seconds > 86400.0) {
+        result.error = "--timeout needs a number of seconds above 0 (got '" + v + "')";
+        break;
+      }
+      o.timeout = seconds;
+      sawTimeout = true;
     } else {
       result.error = "unknown option '" + flag + "'";
       break;
     }
   }
   if (result.error.empty() && sawAt && !o.screenshot) result.error = "--at only goes with --screenshot";
-  if (result.error.empty() && sawMatches && !o.mode) result.error = "--matches only goes with --mode";
+  if (result.error.empty() && sawMatches && !o.mode && !o.online) result.error = "--matches only goes with --mode or --online";
+  if (result.error.empty() && o.online && o.mode) result.error = "--online and --mode do not go together";
+  if (result.error.empty() && o.online && !o.headless) result.error = "--online only goes with --headless";
+  if (result.error.empty() && o.name && !o.online) result.error = "--name only goes with --online";
+  if (result.error.empty() && sawTimeout && !o.online) result.error = "--timeout only goes with --online";
+  if (result.error.empty() && o.pace && !o.headless) result.error = "--pace only goes with --headless";
+  // A paced run follows the wall, and an online one another machine too: neither repeats.
+  if (result.error.empty() && o.traceHash && (o.pace || o.online)) result.error = "--trace-hash does not go with --pace or --online";
   if (result.error.empty() && o.atResult && (!o.screenshot || !o.mode)) {
     result.error = "--at-result goes with --screenshot and --mode";
   }
@@ -179,6 +236,12 @@ std::string Usage() {
          "  --difficulty D   the bot for one-player matches: " + Choices(kDifficultyNames) + "\n" +
          "  --autoplay       a bot policy plays the human paddles through touches\n"
          "  --matches N      play N matches (replaying, or climbing the challenge), then stop\n"
+         "  --online WAY     with --headless: play online without taps: create (a private lobby; its code\n"
+         "                   is printed as a JSON line), join-code CODE, or quick (join a public lobby)\n"
+         "  --name NAME      the online name\n"
+         "  --pace X         with --headless: game seconds per wall second (default: as fast as the CPU\n"
+         "                   allows; 1 for --online)\n"
+         "  --timeout S      an --online run that has not finished after S wall seconds fails (default 600)\n"
          "  --report         print one JSON line per match\n"
          "  --trace-hash     with --headless: at the end, print a hash of the puck's and paddles' positions\n"
          "  --screenshot FILE  save the frame at --at SECONDS of the run as a PNG, then stop\n"

@@ -28,12 +28,23 @@ struct Options {
   bool traceHash = false;  // print the run's trace hash at the end (headless only)
   std::optional<std::string> services;  // "embedded" or http://host:port, in place of the setting
   std::optional<engine::RendererRequest> renderer;  // a window's; chosen for the machine when not given
+  // An online match played without taps: make a private lobby, join one by its code, or
+  // quick-join a public one; then ready up, play and go back to the lobby, --matches times.
+  enum class Online { Create, JoinCode, Quick };
+  std::optional<Online> online;
+  std::string lobbyCode;               // join-code's
+  std::optional<std::string> name;     // the online name
+  std::optional<double> pace;          // game seconds per wall second of a headless run
+  double timeout = 600.0;              // wall seconds an online run may take in all
   bool help = false;
 
   // Whether a --mode run ends once its matches are played. A script's headless run does; a
   // window stays on the last result screen as after any match, until it is closed (or --frames
   // or --screenshot ends it), and a picture of that screen waits for it too.
   bool QuitsAfterMatches() const { return headless && !atResult; }
+  // An online headless run keeps to the wall clock, the other player's and the relay's; other
+  // headless runs go as fast as they can unless told a pace.
+  double HeadlessPace() const { return pace.value_or(online ? 1.0 : 0.0); }
 };
 
 struct ParseResult {

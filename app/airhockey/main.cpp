@@ -8,6 +8,8 @@
 
 #include "app/airhockey/AutoPilot.h"
 #include "app/airhockey/EmbeddedServices.h"
+#include "app/airhockey/OnlineAutoPilot.h"
+#include "app/airhockey/OnlineRunner.h"
 #include "app/airhockey/Options.h"
 #include "app/airhockey/ScenarioRunner.h"
 #include "app/airhockey/TraceHash.h"
@@ -67,7 +69,9 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<engine::Backend> backend;
   if (options.headless) {
-    backend = std::make_unique<engine::HeadlessBackend>(options.width, options.height);
+    auto headless = std::make_unique<engine::HeadlessBackend>(options.width, options.height);
+    if (options.HeadlessPace() > 0.0) headless->SetPace(options.HeadlessPace());
+    backend = std::move(headless);
   } else {
     engine::WindowSettings window;
     window.renderer = options.renderer.value_or(engine::RendererRequest::Auto);
@@ -105,6 +109,20 @@ int main(int argc, char** argv) {
     if (options.autoplay) app.AddSystem(std::make_unique<AutoPilot>());
     runner = &app.AddSystem(std::make_unique<ScenarioRunner>(plan));
   }
+  OnlineRunner* online = nullptr;
+  if (options.online) {
+    OnlineRunner::Plan plan;
+    plan.way = *options.online == Options::Online::Create     ? OnlineRunner::Way::Create
+               : *options.online == Options::Online::JoinCode ? OnlineRunner::Way::JoinCode
+                                                              : OnlineRunner::Way::Quick;
+    plan.code = options.lobbyCode;
+    plan.name = options.name;
+    plan.matches = options.matches;
+    plan.report = options.report;
+    plan.timeoutSeconds = options.timeout;
+    if (options.autoplay) app.AddSystem(std::make_unique<OnlineAutoPilot>());
+    online = &app.AddSystem(std::make_unique<OnlineRunner>(plan));
+  }
   if (options.screenshot) {
     // Waiting for a result screen: no picture until the last match has ended.
     double at = options.atResult ? std::numeric_limits<double>::infinity() : options.at;
@@ -128,6 +146,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   if (runner != nullptr && runner->Failed()) return 1;
+  if (online != nullptr && online->Failed()) {
+    std::fprintf(stderr, "airhockey: %s\n", online->Error().c_str());
+    return 1;
+  }
   if (auto* shot = app.GetSystem<engine::Screenshot>(); shot != nullptr && !shot->Succeeded()) {
     std::fprintf(stderr, "airhockey: %s\n", shot->Error().c_str());
     return 1;

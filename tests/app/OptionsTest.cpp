@@ -44,6 +44,22 @@ TEST(Options, ReadsEveryFlag) {
   EXPECT_EQ(drawn.options.renderer, engine::RendererRequest::Software);
   EXPECT_FALSE(r.options.renderer) << "chosen for the machine when not given";
 
+  ParseResult scripted = ParseOptions({"--headless", "--online", "join-code", "k7p2qx", "--name", "Ann B", "--autoplay",
+                                       "--report", "--matches", "2", "--timeout", "90"});
+  ASSERT_EQ(scripted.error, "");
+  EXPECT_EQ(scripted.options.online, Options::Online::JoinCode);
+  EXPECT_EQ(scripted.options.lobbyCode, "K7P2QX") << "codes are upper case";
+  EXPECT_EQ(scripted.options.name, "Ann B");
+  EXPECT_EQ(scripted.options.matches, 2);
+  EXPECT_DOUBLE_EQ(scripted.options.timeout, 90.0);
+  EXPECT_DOUBLE_EQ(scripted.options.HeadlessPace(), 1.0) << "online runs keep to the wall by default";
+  EXPECT_EQ(ParseOptions({"--headless", "--online", "create"}).options.online, Options::Online::Create);
+  EXPECT_EQ(ParseOptions({"--headless", "--online", "quick"}).options.online, Options::Online::Quick);
+  EXPECT_DOUBLE_EQ(ParseOptions({"--headless", "--online", "quick", "--pace", "2.5"}).options.HeadlessPace(), 2.5);
+  EXPECT_DOUBLE_EQ(ParseOptions({"--headless", "--pace", "0.5"}).options.HeadlessPace(), 0.5);
+  EXPECT_DOUBLE_EQ(r.options.HeadlessPace(), 0.0) << "other headless runs stay unpaced";
+  EXPECT_DOUBLE_EQ(r.options.timeout, 600.0);
+
   ParseResult match = ParseOptions({"--mode", "two-player", "--difficulty", "insane"});
   ASSERT_EQ(match.error, "");
   EXPECT_EQ(match.options.mode, Settings::GameMode::TwoPlayer);
@@ -84,6 +100,24 @@ TEST(Options, BadLinesSayWhatIsWrong) {
       {{"--renderer", "opengl"}, "--renderer is auto, software or accelerated (got 'opengl')"},
       {{"--renderer"}, "--renderer needs a value"},
       {{"--headless", "--renderer", "software"}, "--renderer only goes with a window"},
+      {{"--headless", "--online"}, "--online needs a value"},
+      {{"--headless", "--online", "host"}, "--online is create, join-code CODE or quick (got 'host')"},
+      {{"--headless", "--online", "join-code"}, "--online needs a value"},
+      {{"--headless", "--online", "join-code", "K7P2Q"}, "--online join-code needs a lobby code of six"},
+      {{"--headless", "--online", "join-code", "K7P2Q!"}, "--online join-code needs a lobby code of six"},
+      {{"--online", "create"}, "--online only goes with --headless"},
+      {{"--headless", "--online", "create", "--mode", "one-player"}, "--online and --mode do not go together"},
+      {{"--headless", "--matches", "2"}, "--matches only goes with --mode or --online"},
+      {{"--headless", "--name", "Ann"}, "--name only goes with --online"},
+      {{"--headless", "--online", "create", "--name", "   "}, "--name needs a name"},
+      {{"--headless", "--online", "create", "--name", ""}, "--name needs a name"},
+      {{"--headless", "--timeout", "5"}, "--timeout only goes with --online"},
+      {{"--headless", "--online", "create", "--timeout", "0"}, "--timeout needs a number of seconds above 0"},
+      {{"--pace", "2"}, "--pace only goes with --headless"},
+      {{"--headless", "--pace", "0"}, "--pace needs game seconds per wall second"},
+      {{"--headless", "--pace", "fast"}, "--pace needs game seconds per wall second"},
+      {{"--headless", "--pace", "1", "--trace-hash"}, "--trace-hash does not go with --pace or --online"},
+      {{"--headless", "--online", "quick", "--trace-hash"}, "--trace-hash does not go with --pace or --online"},
   };
   for (const auto& c : cases) {
     ParseResult r = ParseOptions(c.args);

@@ -34,15 +34,26 @@ Application::~Application() {
   // Before the services: closing scenes still kill their tweens and bodies.
   if (world_) world_->TearDown();
   world_.reset();
-  mainQueue_.reset();
   prefs_.reset();  // saves what the closing scenes wrote
+  // What the closing scenes left waiting on outside work goes on until it is done or told that
+  // it never will be: answers already queued are handed over while the services still stand,
+  // and the services, closing, fail what they still had in hand into the same queue. Nothing is
+  // left suspended for good, and nothing posted later finds a queue to land in.
+  DrainQueue();
   systems_.clear();
   services_.clear();
+  DrainQueue();
+  mainQueue_.reset();
   routines_.reset();
   for (auto& callback : destroyedCallbacks_) callback();
   live_.erase(std::find(live_.begin(), live_.end(), this));
   // The one that ran before takes over again; when that was this one, the latest still alive.
   current_ = previous != this ? previous : live_.empty() ? nullptr : live_.back();
+}
+
+void Application::DrainQueue() {
+  // Bounded: an action that keeps reposting itself must not hold the exit up.
+  for (int round = 0; round < 100 && mainQueue_->Pending() != 0; ++round) mainQueue_->Drain();
 }
 
 WorkerPool& Application::Workers() {
@@ -69,7 +80,7 @@ void Application::HandleEvents() {
   for (const AppEvent& e : events_) {
     switch (e.type) {
       case AppEventType::Quit:
-        quitRequested_ = true;
+        if (!quitRequestHandler_ || quitRequestHandler_()) quitRequested_ = true;
         break;
       case AppEventType::FocusGained:
         if (world_) world_->ApplicationFocus(true);

@@ -102,6 +102,10 @@ class Application {
   void Run(int64_t maxFrames = -1);
   // Ends the loop after the current frame, with OnApplicationQuit on every component.
   void Quit() { quitRequested_ = true; }
+  // Asked when the player closes the window or the system asks the game to end; false keeps the
+  // game running, and the handler ends it itself once it has tidied up (it calls Quit). None
+  // quits at once.
+  void SetQuitRequestHandler(std::function<bool()> handler) { quitRequestHandler_ = std::move(handler); }
   bool IsRunning() const { return !quitDone_; }
   // Ends a run that stopped for another reason (a frame budget): OnApplicationQuit reaches every
   // component once, as if the player had closed the game. Nothing happens after a quit.
@@ -112,6 +116,7 @@ class Application {
 
  private:
   void HandleEvents();
+  void DrainQueue();
   void AdvanceClock();
   void FixedSteps();
   double FrameDuration() const;
@@ -151,6 +156,7 @@ class Application {
   std::vector<AppEvent> events_;
   std::vector<AppEvent> injected_;
   std::vector<std::function<void()>> destroyedCallbacks_;
+  std::function<bool()> quitRequestHandler_;
 };
 
 }  // namespace engine

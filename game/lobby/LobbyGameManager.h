@@ -18,6 +18,11 @@
 #include "game/lobby/PlayerStatus.h"
 #include "services/api/Records.h"
 
+namespace services::client {
+class HttpTransport;
+class RelayService;
+}  // namespace services::client
+
 // The online-play controller: signs the player in, owns the local player, the lobby they are in
 // and the fetched list, and drives all a player does online, up to starting the networking layer
 // as host or client through the relay once every member is ready, and back to the lobby after.
@@ -102,6 +107,7 @@ class LobbyGameManager : public engine::Component {
 
  private:
   engine::Task<> StartUp(std::shared_ptr<bool> alive);
+  engine::Task<> AwaitSignIn(std::shared_ptr<bool> alive);
   void AuthenticatePlayer();
   engine::Task<> QueryFlow(std::shared_ptr<bool> alive);
   engine::Task<> QuickJoinFlow(std::shared_ptr<bool> alive);
@@ -111,9 +117,10 @@ class LobbyGameManager : public engine::Component {
                             std::optional<std::string> password, int maxPlayers);
   engine::Task<> StartFlow(std::shared_ptr<bool> alive, std::shared_ptr<::LocalLobby> lobby,
                            std::shared_ptr<LocalPlayer> player);
-  engine::Task<> HostRelay(std::shared_ptr<bool> alive);
+  engine::Task<> HostRelay(std::shared_ptr<bool> alive, std::shared_ptr<::LocalLobby> lobby);
   engine::Task<bool> AwaitRelayCode(std::shared_ptr<bool> alive, std::shared_ptr<::LocalLobby> lobby);
-  engine::Task<> ClientRelay(std::shared_ptr<bool> alive);
+  engine::Task<> ClientRelay(std::shared_ptr<bool> alive, std::shared_ptr<::LocalLobby> lobby);
+  services::client::RelayService& Relay();
   engine::Routine LeaveThenQuit();
 
   void BindLobby();
@@ -136,8 +143,15 @@ class LobbyGameManager : public engine::Component {
   StartStage startStage_ = StartStage::Idle;
   Callback<const LobbyState&>::Token stateToken_ = 0;
   bool stateSubscribed_ = false;
+  Callback<int>::Token readyToken_ = 0;
+  std::shared_ptr<services::client::RelayService> relay_;
+  services::client::HttpTransport* relayTransport_ = nullptr;
+  // The leave a quit waits for.
+  engine::Task<> leaveOnQuit_;
   // Cleared when the controller goes, so flows that resume after it send nothing.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
   static inline SessionRef<LobbyGameManager> instance;
 };
+
+std::string ToString(LobbyGameManager::GameState state);

@@ -86,6 +86,7 @@ struct LobbyManager::Core {
 
   std::unique_ptr<LobbyService> service;
   services::client::HttpTransport* serviceTransport = nullptr;
+  bool reportOwnChanges = false;
 
   ~Core() {
     for (auto& subscription : subscriptions) subscription->Stop();
@@ -100,6 +101,7 @@ struct LobbyManager::Core {
       service = std::make_unique<LobbyService>(*transport);
       serviceTransport = transport;
     }
+    service->SetReportOwnChanges(reportOwnChanges);
     return *service;
   }
 
@@ -532,6 +534,8 @@ engine::Task<> LobbyManager::BindLocalLobbyToRemote(std::string lobbyID, std::sh
   core_->subscriptions.push_back(core_->Service().SubscribeToLobbyEvents(lobbyID, std::move(forward), after));
   co_return;
 }
+
+void LobbyManager::SetReportOwnChanges(bool report) { core_->reportOwnChanges = report; }
 
 void LobbyManager::StartHeartBeat() { StartHeartBeatOf(core_); }
 

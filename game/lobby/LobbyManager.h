@@ -59,6 +59,10 @@ class LobbyManager {
   // Writes the lobby's events into `localLobby` from now on, until the next Dispose.
   engine::Task<> BindLocalLobbyToRemote(std::string lobbyID, std::shared_ptr<LocalLobby> localLobby);
 
+  // Whether the player's own changes come back on the lobby's event stream too; applies to the
+  // bindings made after it.
+  void SetReportOwnChanges(bool report);
+
   void StartHeartBeat();
   // Logs a warning when not.
   bool InLobby() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -17,10 +18,11 @@ namespace clienttest {
 
 // A real services server on a loopback port of its own.
 struct LocalServices {
-  LocalServices() {
+  explicit LocalServices(std::function<void(services::server::ServerOptions&)> adjust = {}) {
     services::server::ServerOptions options;
     options.port = 0;
     options.threads = 8;
+    if (adjust) adjust(options);
     server = std::make_unique<services::server::ServicesServer>(options);
     std::string error;
     if (!server->Start(error)) throw std::runtime_error(error);

@@ -11,7 +11,6 @@ void LobbiesPopup::Reflect(engine::Reflector& r) {
   r.Field("loading", loading);
   r.Field("noLobbies", noLobbies);
   r.Field("playerName", playerName);
-  r.Field("errorNotice", errorNotice);
   r.Handler("OnRefresh", [this] { OnRefresh(); });
   r.Handler("OpenCreateLobby", [this] { OpenCreateLobby(); });
   r.Handler("OpenJoinWithCode", [this] { OpenJoinWithCode(); });
@@ -99,16 +98,15 @@ void LobbiesPopup::QueryStateChanged(LobbyQueryState state) {
     case LobbyQueryState::Fetching:
       if (loading) loading->SetActive(true);
       if (noLobbies) noLobbies->SetActive(false);
-      if (errorNotice) errorNotice->SetActive(false);
       break;
     case LobbyQueryState::Fetched:
       if (loading) loading->SetActive(false);
-      if (errorNotice) errorNotice->SetActive(false);
       ShowNoLobbies();
       break;
     case LobbyQueryState::Error:
+      // A failed query is told as a notice; one refused because another is on its way will be
+      // answered by that one.
       if (loading) loading->SetActive(false);
-      if (errorNotice) errorNotice->SetActive(true);
       break;
     case LobbyQueryState::Empty:
       break;

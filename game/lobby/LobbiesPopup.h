@@ -37,8 +37,6 @@ class LobbiesPopup : public MonoFrame {
   engine::Ref<engine::GameObject> loading;
   engine::Ref<engine::GameObject> noLobbies;
   engine::Ref<engine::InputField> playerName;
-  // Shown while the list could not be fetched.
-  engine::Ref<engine::GameObject> errorNotice;
 
  private:
   void Refresh();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -18,7 +20,9 @@
 #include "engine/ui/Text.h"
 #include "game/core/GameResource.h"
 #include "game/frames/StackUI.h"
+#include "../lobby/LobbyTestSupport.h"
 #include "game/lobby/LobbyGameManager.h"
+#include "services/client/OnlineServices.h"
 #include "game/lobby/LocalLobby.h"
 #include "game/lobby/LocalPlayer.h"
 #include "game/match/GameLoader.h"
@@ -222,27 +226,39 @@ TEST_P(FrameLayout, TheLobbyScreensFitWithTheirRowsAndMembers) {
     std::filesystem::path file = std::filesystem::path(shots) / (what + "-" + shape.name + ".png");
     EXPECT_TRUE(engine::Renderer2D::Of(*g.app).SavePng(file, shape.width, shape.height)) << file;
   };
+  // A real server with no lobbies, so the list's own first answer comes in before the sample rows.
+  lobbytest::World world;
+  auto online = [&](ShapedGame& g) -> LobbyGameManager& {
+    services::client::OnlineServices::Of(*g.app).SetServicesAddress(world.server->BaseUrl());
+    return LobbyGameManager::Ensure();
+  };
   {
     ShapedGame g(shape);
-    LobbyGameManager& online = LobbyGameManager::Ensure();
+    LobbyGameManager& controller = online(g);
     ASSERT_NE(StackUI::Instance()->Show("LobbiesPopup", {}, false, false), nullptr);
-    g.Frames(2);
+    for (int i = 0; i < 2000 && controller.LobbyList().QueryState.Value() != LobbyQueryState::Fetched; ++i) {
+      g.Frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(controller.LobbyList().QueryState.Value(), LobbyQueryState::Fetched);
+    ASSERT_EQ(StackUI::Instance()->Current()->TypeName(), "LobbiesPopup") << "no notice over the list";
+    g.Frames(30);
+    picture(g, "lobbies-none");
     LocalLobbyList::LobbyMap lobbies;
     for (const auto& lobby : {SampleLobby("a", "Friday night at the neon table", 1, false), SampleLobby("b", "Locked", 1, true),
                               SampleLobby("c", "WWWWWWWWWWWWWWWWWWWWWWWWWWWW", 2, false)}) {
       lobbies.insert({lobby->LobbyID.Value().value_or(""), lobby});
     }
-    online.LobbyList().SetCurrentLobbies(lobbies);
-    online.LobbyList().QueryState.SetValue(LobbyQueryState::Fetched);
+    controller.LobbyList().SetCurrentLobbies(lobbies);
     g.Frames(30);
     ExpectOnScreen(g, shape, "LobbiesPopup with rows");
     picture(g, "lobbies");
   }
   {
     ShapedGame g(shape);
-    LobbyGameManager& online = LobbyGameManager::Ensure();
-    online.LocalUser().ID.SetValue("me");
-    LocalLobby& lobby = online.LocalLobby();
+    LobbyGameManager& controller = online(g);
+    controller.LocalUser().ID.SetValue("me");
+    LocalLobby& lobby = controller.LocalLobby();
     lobby.LobbyName.SetValue("Friday night at the neon table");
     lobby.LobbyCode.SetValue("K7QX2M");
     lobby.MaxPlayerCount.SetValue(2);
@@ -253,6 +269,10 @@ TEST_P(FrameLayout, TheLobbyScreensFitWithTheirRowsAndMembers) {
     g.Frames(30);
     ExpectOnScreen(g, shape, "InLobbyPopup with two members");
     picture(g, "in-lobby");
+    lobby.RemovePlayer(1);
+    g.Frames(30);
+    ExpectOnScreen(g, shape, "InLobbyPopup waiting");
+    picture(g, "in-lobby-waiting");
   }
 }
 

@@ -266,6 +266,32 @@ TEST(LobbyScreens, TheBusyIndicatorFollowsTheQueryAndAnErrorOnlyStopsIt) {
   }
 }
 
+TEST(LobbyScreens, EveryFormClosesBackToTheListAndTheListBackToTheMenu) {
+  Services services;
+  OnlineGame game(services);
+  game.OpenList();
+  struct Case {
+    const char* opener;
+    const char* form;
+  };
+  for (const Case& c : {Case{"CreateLobby", "CreateLobbyPopup"}, Case{"JoinWithCode", "JoinWithCodePopup"}}) {
+    SCOPED_TRACE(c.form);
+    ASSERT_TRUE(game.TapAt(std::string("LobbiesPopup/Panel/") + c.opener));
+    ASSERT_EQ(game.TopName(), c.form);
+    ASSERT_TRUE(game.TapAt(std::string(c.form) + "/Panel/Close"));
+    EXPECT_EQ(game.TopName(), "LobbiesPopup");
+  }
+  auto* form = StackUI::Instance()->Show<LobbyPasswordPopup>({}, false, false);
+  ASSERT_NE(form, nullptr);
+  game.Frames(1);
+  ASSERT_TRUE(game.TapAt("LobbyPasswordPopup/Panel/Close"));
+  EXPECT_EQ(game.TopName(), "LobbiesPopup");
+  EXPECT_EQ(game.online().LocalLobby().LobbyID.Value().value_or(""), "") << "closing joins nothing";
+  ASSERT_TRUE(game.TapAt("LobbiesPopup/Panel/Close"));
+  EXPECT_EQ(game.TopName(), "MenuPopup");
+  EXPECT_TRUE(game.TapAt("MenuPopup/Online")) << "and the menu takes taps again";
+}
+
 TEST(LobbyScreens, TheCreateFormShakesAtWhatWillNotDoAndMakesAPrivateLobbyForTwoWithItsPassword) {
   Services services;
   OnlineGame game(services);

@@ -94,7 +94,9 @@ engine::Task<> AuthenticationService::InitializeFlow(std::weak_ptr<Core> weak, u
   engine::Task<bool> prepared = transport->Run(std::move(prepare));
   const bool usable = co_await prepared;
   auto core = weak.lock();
-  if (!core || core->initialization != generation) co_return;
+  // The service is gone: its callers must not go on as if this had worked.
+  if (!core) throw engine::TaskAbandoned();
+  if (core->initialization != generation) co_return;
   if (!usable) {
     engine::Log::Warning("The profile folder cannot hold the session; this run's sign-in is forgotten when it ends");
     core->file.reset();
@@ -146,7 +148,8 @@ engine::Task<> AuthenticationService::SignInFlow(std::weak_ptr<Core> weak, uint6
   engine::Task<api::SignInResponse> call = transport->Run(std::move(work));
   api::SignInResponse signedIn = co_await call;
   auto core = weak.lock();
-  if (!core || core->generation != generation) co_return;
+  if (!core) throw engine::TaskAbandoned();
+  if (core->generation != generation) co_return;
   if (!core->file) core->memoryToken = signedIn.sessionToken;
   core->playerId = signedIn.playerId;
   core->expiresIn = signedIn.expiresIn;

@@ -238,4 +238,23 @@ TEST(AuthenticationService, ASessionLogsNoToken) {
 }
 
 }  // namespace
+TEST(AuthenticationService, ASignInAnsweredAfterTheServiceWentIsAbandonedNotTakenForSuccess) {
+  LocalServices services;
+  auto queue = std::make_shared<engine::MainThreadQueue>();
+  auto auth = std::make_unique<AuthenticationService>(queue);
+  InitializationOptions options;
+  options.services = services.Url();
+  auto init = auth->Initialize(options);
+  ASSERT_TRUE(Pump(*queue, init));
+  engine::Task<> signIn = auth->SignInAnonymously();
+  // The answer is queued, not yet handed over, when the game closes its services.
+  for (int i = 0; i < 5000 && queue->Pending() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GT(queue->Pending(), 0u);
+  auth.reset();
+  queue->Drain();
+  ASSERT_TRUE(signIn.IsDone());
+  EXPECT_THROW(signIn.Get(), engine::TaskAbandoned);
+}
+
+
 }  // namespace services::client

@@ -444,6 +444,14 @@ TEST(LobbyScreens, InALobbyTheOwnRowReadiesOnceAndTheOtherShowsItsStatus) {
   EXPECT_TRUE(Shown(mine->notReadyButton));
   EXPECT_FALSE(Shown(mine->readyButton));
 
+  // The opponent leaves: the rows are built again, and the ready player's new row still takes
+  // the not-ready tap.
+  eve.Await(eve.lobby->LeaveLobbyAsync());
+  ASSERT_TRUE(game.Until([&] { return lobby.PlayerCount() == 1 && game.MemberRows().size() == 1; }));
+  game.Frames(1);
+  EXPECT_TRUE(Shown(screen->waiting)) << "alone again";
+  mine = game.MemberRows()[0];
+  ASSERT_TRUE(Shown(mine->notReadyButton));
   ASSERT_TRUE(Tap(game, mine->notReadyButton.Get()));
   EXPECT_EQ(game.online().LocalUser().UserStatus.Value(), PlayerStatus::Lobby);
   ASSERT_TRUE(game.Until([&] { return myEntry->UserStatus.Value() == PlayerStatus::Lobby; }));

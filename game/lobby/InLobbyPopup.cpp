@@ -2,6 +2,7 @@
 
 #include "engine/assets/Reflect.h"
 #include "engine/platform/Platform.h"
+#include "game/frames/StackUI.h"
 #include "game/lobby/LobbyGameManager.h"
 #include "game/lobby/SafeName.h"
 
@@ -51,4 +52,7 @@ void InLobbyPopup::CopyToClipboard() {
 void InLobbyPopup::OnCloseButtonClicked() {
   MonoFrame::OnCloseButtonClicked();
   if (LobbyGameManager* controller = LobbyGameManager::Instance()) controller->LeaveLobby();
+  // After a match every other window is gone: leaving then leads to the list, not to nothing.
+  StackUI* stack = StackUI::Instance();
+  if (stack != nullptr && stack->Current() == nullptr) stack->Show("LobbiesPopup");
 }

@@ -112,3 +112,9 @@ void LobbiesPopup::QueryStateChanged(LobbyQueryState state) {
       break;
   }
 }
+
+void LobbiesPopup::OnCloseButtonClicked() {
+  MonoFrame::OnCloseButtonClicked();
+  StackUI* stack = StackUI::Instance();
+  if (stack != nullptr && stack->Current() == nullptr) stack->Show("MenuPopup");
+}

@@ -27,12 +27,16 @@ class LobbiesPopup : public MonoFrame {
 
   void Show(const std::any& data) override;
   void Resume() override;
+  // Back to the main menu, which is shown again when the list was all that was left.
+  void OnCloseButtonClicked() override;
 
   void OnRefresh();
   void OpenCreateLobby();
   void OpenJoinWithCode();
   void QuickJoin();
   void QueryStateChanged(LobbyQueryState state);
+  // Keeps the typed name and makes it the player's, before any way into a lobby.
+  void SaveName();
 
   engine::Ref<engine::GameObject> loading;
   engine::Ref<engine::GameObject> noLobbies;
@@ -41,8 +45,6 @@ class LobbiesPopup : public MonoFrame {
  private:
   void Refresh();
   void LoadName();
-  // Keeps the typed name, and makes it the online name when it is a new one.
-  void SaveName();
   void ShowNoLobbies();
 
   engine::Ref<LobbyGameManager> controller_;

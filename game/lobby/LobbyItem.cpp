@@ -3,6 +3,7 @@
 #include "engine/assets/Reflect.h"
 #include "engine/log/Log.h"
 #include "game/frames/StackUI.h"
+#include "game/lobby/LobbiesPopup.h"
 #include "game/lobby/LobbyGameManager.h"
 #include "game/lobby/LobbyPasswordPopup.h"
 #include "game/lobby/SafeName.h"
@@ -38,6 +39,8 @@ void LobbyItem::UpdateUI(View& owner, const std::any& data) {
 
 void LobbyItem::Join() {
   if (!localLobby) return;
+  // The name in the field is the one the player means to join under, whichever way they join.
+  if (auto* list = gameObject().GetComponentInParent<LobbiesPopup>()) list->SaveName();
   if (localLobby->HasPassword.Value()) {
     if (auto* form = StackUI::Instance()->Show<LobbyPasswordPopup>({}, false, false)) form->Initialize(localLobby);
     return;

@@ -262,7 +262,9 @@ TEST(LobbyGameManager, ClosingTheWindowInALobbyLeavesItFirstThenQuits) {
   host().CreateLobby("Den", false);
   ASSERT_TRUE(Until({&host}, [&] { return host().LocalGameState() == State::Lobby; }));
   guest().JoinLobby(LobbyIdOf(host), std::nullopt);
-  ASSERT_TRUE(Until({&host, &guest}, [&] { return host().LocalLobby().PlayerCount() == 2; }));
+  ASSERT_TRUE(Until({&host, &guest}, [&] {
+    return host().LocalLobby().PlayerCount() == 2 && guest().LocalGameState() == State::Lobby;
+  }));
 
   guest.game.app->QueueEvent(engine::AppEvent(engine::AppEventType::Quit));
   guest.game.app->Step();

@@ -229,6 +229,13 @@ TEST(LobbyGameManager, RefusalsAndBadInputAreToldAndTheGameGoesOn) {
   EXPECT_EQ(player().LocalUser().DisplayName.Value(), name);
   player.DismissNotice();
 
+  // A refresh while another is on its way yields nothing: the busy state ends, and the first's
+  // answer fills the list.
+  player().QueryLobbies();
+  player().QueryLobbies();
+  EXPECT_EQ(player().LobbyList().QueryState.Value(), LobbyQueryState::Error);
+  ASSERT_TRUE(Until({&player}, [&] { return player().LobbyList().QueryState.Value() == LobbyQueryState::Fetched; }));
+
   // A second create within the create window is refused by the client: told, and the list stays.
   player().CreateLobby("First", false);
   ASSERT_TRUE(Until({&player}, [&] { return player().LocalGameState() == State::Lobby; }));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "game/lobby/LocalPlayerItem.h"
 #include "net/NetworkManager.h"
 #include "services/client/OnlineServices.h"
+#include "support/ScratchFolder.h"
 #include "support/UiTestSupport.h"
 #include "tests/game/match/MatchTestSupport.h"
 #include "tests/services/client/ClientTestSupport.h"
@@ -31,6 +33,8 @@ using State = LobbyGameManager::GameState;
 // A player at their game: the main menu is up; everything else is a tap or typed text.
 struct Player {
   explicit Player(const std::string& url) {
+    // A profile of its own, as each phone has: its session token and saved name live there.
+    game.app->OpenPrefs(profile.path());
     services::client::OnlineServices::Of(*game.app).SetServicesAddress(url);
   }
   engine::GameObject* At(const std::string& path) {
@@ -85,6 +89,7 @@ struct Player {
   }
   net::NetworkManager& Net() { return net::NetworkManager::Of(*game.app); }
 
+  enginetest::ScratchFolder profile;
   gametest::MatchApp game;
 };
 
@@ -110,6 +115,9 @@ struct OnlinePlay : ::testing::Test {
       ASSERT_EQ(p->Top(), "LobbiesPopup");
     }
     ASSERT_TRUE(Until({&host, &guest}, [&] { return host.Online()->SignInFinished() && guest.Online()->SignInFinished(); }));
+    for (Player* p : {&host, &guest}) {
+      EXPECT_TRUE(std::filesystem::exists(p->profile.path() / "session-player.token")) << "each keeps its own player";
+    }
     ASSERT_TRUE(host.Type("LobbiesPopup/Panel/PlayerName", "Ann"));
     ASSERT_TRUE(guest.Type("LobbiesPopup/Panel/PlayerName", "Bob"));
   }

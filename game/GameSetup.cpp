@@ -14,6 +14,7 @@
 #include "game/feedback/FeedbackComponents.h"
 #include "game/frames/FrameComponents.h"
 #include "game/hud/HudComponents.h"
+#include "game/lobby/LobbyComponents.h"
 #include "game/match/MatchComponents.h"
 #include "game/menus/MenuComponents.h"
 #include "game/online/OnlineComponents.h"
@@ -32,6 +33,7 @@ void InstallGame(engine::Application& app) {
   RegisterHudComponents(engine::ComponentRegistry::Of(app));
   RegisterMenuComponents(engine::ComponentRegistry::Of(app));
   RegisterShopComponents(engine::ComponentRegistry::Of(app));
+  RegisterLobbyComponents(engine::ComponentRegistry::Of(app));
   RegisterOnlineComponents(engine::ComponentRegistry::Of(app));
   // Systems are made here, before the loop runs them: one added mid-frame would be missed.
   engine::UIEventSystem::Of(app);

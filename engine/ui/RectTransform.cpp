@@ -17,6 +17,7 @@ void RectTransform::Reflect(Reflector& r) {
   r.Field("pivot", pivot);
   r.Field("sizeDelta", sizeDelta);
   r.Field("anchoredPosition", anchoredPosition);
+  r.Field("turnsLayout", turnsLayout);
 }
 
 namespace {
@@ -29,6 +30,11 @@ UIRect Place(const RectTransform& rt, const UIRect& parent) {
   Vector2 reference{lo.x + (hi.x - lo.x) * rt.pivot.x, lo.y + (hi.y - lo.y) * rt.pivot.y};
   Vector2 pivotAt = reference + rt.anchoredPosition;
   return {pivotAt.x - rt.pivot.x * size.x, pivotAt.y - rt.pivot.y * size.y, size.x, size.y};
+}
+
+bool IsHalfTurn(float degrees) {
+  float turns = std::fmod(std::fabs(degrees), 360.0f);
+  return std::fabs(turns - 180.0f) < 0.01f;
 }
 
 // The frame of an object that is not under any canvas: the screen, one unit per pixel.
@@ -50,6 +56,12 @@ UIFrame UIFrame::Child(const GameObject& child) const {
   const Transform& t = child.transform();
   Vector3 s = t.LocalScale();
   Vector3 p = t.LocalPosition();
+  // A half turn is a point mirror about the pivot, so a panel that asks for it carries its
+  // children round with it.
+  if (rt->turnsLayout && IsHalfTurn(t.LocalEulerAngles().z)) {
+    s.x = -s.x;
+    s.y = -s.y;
+  }
   // This object's animation maps a point q of its subtree to pivot + (q - pivot) * s + p in
   // the parent's layout space, which the parent's own mapping then takes to the canvas.
   Vector2 pivotAt{f.rect.x + rt->pivot.x * f.rect.width, f.rect.y + rt->pivot.y * f.rect.height};

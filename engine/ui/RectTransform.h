@@ -39,7 +39,9 @@ struct UIRect {
 // scales it about the pivot and its local position (x, y) shifts it, in canvas units. Children
 // follow both; layout (Rect) ignores them, drawing and touches (ScreenBounds) use them, so a
 // popup can be scaled or slid in with the ordinary transform tweens. Rotation turns only texts,
-// each about its own centre.
+// each about its own centre, unless `turnsLayout` asks that a half turn also carry the object's
+// rectangle and its children round its pivot, so a panel can be shown from the other end of the
+// table.
 class RectTransform final : public Component {
   ENGINE_COMPONENT(RectTransform)
 
@@ -51,6 +53,7 @@ class RectTransform final : public Component {
   Vector2 pivot{0.5f, 0.5f};
   Vector2 sizeDelta{100.0f, 100.0f};
   Vector2 anchoredPosition{0.0f, 0.0f};
+  bool turnsLayout = false;
 
   // The laid-out rectangle in canvas units. The object that holds the Canvas always spans the
   // whole canvas, whatever its fields say.

@@ -195,17 +195,23 @@ engine::Task<> LobbyGameManager::QuickJoinFlow(std::shared_ptr<bool> alive) {
     engine::Task<std::optional<services::api::LobbyRecord>> joining = lobbyManager_->QuickJoinLobbyAsync(*m_LocalUser);
     std::optional<services::api::LobbyRecord> lobby = co_await joining;
     if (!*alive) co_return;
-    if (!lobby) {
-      SetGameState(GameState::JoinMenu);
-      ShowNotification("Lobby not found!");
-      co_return;
-    }
-    LobbyConverters::RemoteToLocal(&*lobby, m_LocalLobby.get());
-    m_LocalUser->IsHost.ForceSet(false);
-    BindLobby();
+    EnterJoinedLobby(lobby);
   } catch (const ServiceException& e) {
     if (*alive) ShowNotification("Error joining lobby : " + Describe(e));
   }
+}
+
+// The end of a join or a quick join: no lobby (the client refused) is a lobby not found; a bind
+// that fails reaches the caller's handler.
+void LobbyGameManager::EnterJoinedLobby(const std::optional<services::api::LobbyRecord>& lobby) {
+  if (!lobby) {
+    SetGameState(GameState::JoinMenu);
+    ShowNotification("Lobby not found!");
+    return;
+  }
+  LobbyConverters::RemoteToLocal(&*lobby, m_LocalLobby.get());
+  m_LocalUser->IsHost.ForceSet(false);
+  BindLobby();
 }
 
 void LobbyGameManager::JoinLobby(std::optional<std::string> lobbyID, std::optional<std::string> lobbyCode,
@@ -223,14 +229,7 @@ engine::Task<> LobbyGameManager::JoinFlow(std::shared_ptr<bool> alive, std::opti
         lobbyManager_->JoinLobbyAsync(std::move(lobbyID), std::move(lobbyCode), *m_LocalUser, std::move(password));
     std::optional<services::api::LobbyRecord> lobby = co_await joining;
     if (!*alive) co_return;
-    if (!lobby) {
-      SetGameState(GameState::JoinMenu);
-      ShowNotification("Lobby not found!");
-      co_return;
-    }
-    LobbyConverters::RemoteToLocal(&*lobby, m_LocalLobby.get());
-    m_LocalUser->IsHost.ForceSet(false);
-    BindLobby();
+    EnterJoinedLobby(lobby);
   } catch (const ServiceException& e) {
     if (!*alive) co_return;
     SetGameState(GameState::JoinMenu);

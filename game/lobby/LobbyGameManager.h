@@ -123,6 +123,7 @@ class LobbyGameManager : public engine::Component {
   services::client::RelayService& Relay();
   engine::Routine LeaveThenQuit();
 
+  void EnterJoinedLobby(const std::optional<services::api::LobbyRecord>& lobby);
   void BindLobby();
   void SetLobbyView();
   void OnPlayersReady(int readyCount);

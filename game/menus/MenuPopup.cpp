@@ -11,6 +11,7 @@ void MenuPopup::Reflect(engine::Reflector& r) {
   r.Handler("OnePlayer", [this] { OnePlayer(); });
   r.Handler("TwoPlayer", [this] { TwoPlayer(); });
   r.Handler("Challenge", [this] { Challenge(); });
+  r.Handler("Online", [this] { Online(); });
   r.Handler("BallShop", [this] { BallShop(); });
   r.Handler("JoystickShop", [this] { JoystickShop(); });
   r.Handler("OpenSetting", [this] { OpenSetting(); });
@@ -38,6 +39,9 @@ void MenuPopup::Challenge() {
   Settings::SetGameMode(Settings::GameMode::Challenge);
   CloseAndStart(*this);
 }
+
+// By name: the lobby screens live in a room below the menus.
+void MenuPopup::Online() { StackUI::Instance()->Show("LobbiesPopup", {}, false, false); }
 
 void MenuPopup::BallShop() { StackUI::Instance()->Show("BallPopup", {}, false, false); }
 

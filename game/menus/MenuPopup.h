@@ -2,7 +2,8 @@
 
 #include "game/frames/MonoFrame.h"
 
-// The main menu: the three ways to play, the two shops and the settings.
+// The main menu: the three ways to play on this device, online play, the two shops and the
+// settings.
 class MenuPopup : public MonoFrame {
   ENGINE_COMPONENT(MenuPopup)
 
@@ -12,6 +13,8 @@ class MenuPopup : public MonoFrame {
   void OnePlayer();
   void TwoPlayer();
   void Challenge();
+  // The lobby list over the visible menu; the list brings the online controller with it.
+  void Online();
   void BallShop();
   void JoystickShop();
   void OpenSetting();

@@ -15,6 +15,7 @@ void BallNetwork::Reflect(engine::Reflector& r) {
   r.Field("rigidbody", rigidbody);
   r.Field("ballCollision", ballCollision);
   r.Field("velocityLimit", velocityLimit);
+  r.Field("dragGrowth", dragGrowth);
   r.Field("centerPosition", centerPosition);
 }
 
@@ -45,17 +46,16 @@ void BallNetwork::OnNetworkDespawn() {
 
 void BallNetwork::Update() {
   if (!IsHost() || !rigidbody) return;
-  // The squared speed is held against the limit, and the new speed is the limit itself: with
-  // the limit at 100, any speed above 10 becomes 100. That is how the online puck plays.
+  // A puck faster than the limit is brought back to it; a slower one is left alone.
   engine::Vector2 v = rigidbody->Velocity();
-  if (v.SqrMagnitude() > currentLimit) {
-    const float speed = v.Magnitude();
+  const float speed = v.Magnitude();
+  if (speed > currentLimit) {
     const engine::Vector2 direction = speed > 0.00001f ? v / speed : engine::Vector2{0.0f, 0.0f};
     rigidbody->SetVelocity(direction * currentLimit);
   }
   v = rigidbody->Velocity();
   if (v.SqrMagnitude() > 5.0f) {
-    rigidbody->SetLinearDrag(rigidbody->LinearDrag() + 70.0f * time().deltaTime);
+    rigidbody->SetLinearDrag(rigidbody->LinearDrag() + dragGrowth * time().deltaTime);
   } else {
     rigidbody->SetLinearDrag(0.0f);
   }

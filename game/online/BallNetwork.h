@@ -37,6 +37,8 @@ class BallNetwork : public net::NetworkBehaviour {
   engine::Vector3 centerPosition;
   engine::Vector3 firstScale{1.0f, 1.0f, 1.0f};
   float currentLimit = 100.0f;
+  // How fast the drag builds, per second, while the puck is faster than √5 units a second.
+  float dragGrowth = 70.0f;
 
  private:
   engine::Routine Kick();

@@ -129,6 +129,33 @@ TEST(RectTransformNesting, ScreenBoundsApplyCanvasScaleAndTransformAnimation) {
   EXPECT_FLOAT_EQ(moved.y, 420.0f);
 }
 
+TEST(RectTransformNesting, AHalfTurnOfAPanelThatAsksCarriesItsChildrenRoundItsPivot) {
+  enginetest::HeadlessApp h;
+  Canvas& canvas = uitest::MakeCanvas(h.scene());  // 1080 x 1920, one pixel per unit
+  GameObject& panel = h.scene().CreateObject("Panel", &canvas.transform());
+  RectTransform& panelRt = panel.AddComponent<RectTransform>();
+  panelRt.Stretch();
+  GameObject& label = uitest::MakeBox(panel, "Label", {0, 0}, {100, 50});  // top-left corner
+  auto* labelRt = label.GetComponent<RectTransform>();
+  const ScreenRect upright = labelRt->ScreenBounds();
+
+  panel.transform().SetLocalEulerAngles({0, 0, 180});
+  EXPECT_FLOAT_EQ(labelRt->ScreenBounds().x, upright.x) << "by default a turn moves nothing";
+  panelRt.turnsLayout = true;
+  ScreenRect turned = labelRt->ScreenBounds();
+  EXPECT_FLOAT_EQ(turned.x, 1080.0f - upright.x - upright.width);
+  EXPECT_FLOAT_EQ(turned.y, 1920.0f - upright.y - upright.height);
+  EXPECT_FLOAT_EQ(turned.width, upright.width);
+  EXPECT_EQ(labelRt->Rect(), (UIRect{upright.x, upright.y, 100, 50})) << "the layout itself stays";
+
+  panel.transform().SetLocalEulerAngles({0, 0, -180});
+  EXPECT_FLOAT_EQ(labelRt->ScreenBounds().x, turned.x);
+  panel.transform().SetLocalEulerAngles({0, 0, 90});
+  EXPECT_FLOAT_EQ(labelRt->ScreenBounds().x, upright.x);
+  panel.transform().SetLocalEulerAngles({0, 0, 360});
+  EXPECT_FLOAT_EQ(labelRt->ScreenBounds().x, upright.x);
+}
+
 TEST(RectTransformNesting, SetSizeAccountsForStretchedAnchors) {
   enginetest::HeadlessApp h;
   Canvas& canvas = uitest::MakeCanvas(h.scene());

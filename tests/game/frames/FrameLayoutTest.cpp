@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -15,7 +20,13 @@
 #include "engine/ui/Text.h"
 #include "game/core/GameResource.h"
 #include "game/frames/StackUI.h"
+#include "../lobby/LobbyTestSupport.h"
+#include "game/lobby/LobbyGameManager.h"
+#include "services/client/OnlineServices.h"
+#include "game/lobby/LocalLobby.h"
+#include "game/lobby/LocalPlayer.h"
 #include "game/match/GameLoader.h"
+#include "engine/render/Renderer2D.h"
 
 namespace {
 
@@ -182,7 +193,8 @@ TEST_P(FrameLayout, EveryWindowFitsTheScreenAndItsLabelsTheirBoxes) {
       {"MenuPopup", false},    {"DifficultyPopup", false}, {"BallPopup", false},   {"JoystickPopup", false},
       {"SettingPopup", false}, {"RateMePopup", false},     {"YesNoPopup", false},  {"NotificationPopup", false},
       {"PausePopup", true},    {"FinishPopup", true},      {"WinUI", true},        {"LoseUI", true},
-      {"EndGamePopup", false},
+      {"LobbiesPopup", false}, {"CreateLobbyPopup", false}, {"JoinWithCodePopup", false},
+      {"LobbyPasswordPopup", false}, {"InLobbyPopup", false}, {"EndGamePopup", false},
   };
   for (const Case& c : cases) {
     ShapedGame g(GetParam());
@@ -190,6 +202,77 @@ TEST_P(FrameLayout, EveryWindowFitsTheScreenAndItsLabelsTheirBoxes) {
     ASSERT_NE(StackUI::Instance()->Show(c.frame, {}, false, !c.inMatch), nullptr) << c.frame;
     g.Frames(120);  // past every pop-in, and the stars of the win screen
     ExpectOnScreen(g, GetParam(), c.frame);
+  }
+}
+
+std::shared_ptr<LocalLobby> SampleLobby(const std::string& id, const std::string& name, int members, bool password) {
+  auto lobby = std::make_shared<LocalLobby>();
+  lobby->LobbyID.SetValue(id);
+  lobby->LobbyName.SetValue(name);
+  lobby->MaxPlayerCount.SetValue(2);
+  lobby->HasPassword.SetValue(password);
+  for (int i = 0; i < members; ++i) lobby->AddPlayer(i, std::make_shared<LocalPlayer>(id + "-p" + std::to_string(i), i, i == 0, "Owl00" + std::to_string(i)));
+  return lobby;
+}
+
+// The lobby screens as full as they get: rows with the longest names shown, a locked lobby, and a
+// lobby of two where this player hosts and the other is ready. With AIRHOCKEY_SCREENSHOTS naming
+// a folder, each is also pictured there for people to look at.
+TEST_P(FrameLayout, TheLobbyScreensFitWithTheirRowsAndMembers) {
+  const ScreenShape& shape = GetParam();
+  const char* shots = std::getenv("AIRHOCKEY_SCREENSHOTS");
+  auto picture = [&](ShapedGame& g, const std::string& what) {
+    if (shots == nullptr || *shots == '\0') return;
+    std::filesystem::path file = std::filesystem::path(shots) / (what + "-" + shape.name + ".png");
+    EXPECT_TRUE(engine::Renderer2D::Of(*g.app).SavePng(file, shape.width, shape.height)) << file;
+  };
+  // A real server with no lobbies, so the list's own first answer comes in before the sample rows.
+  lobbytest::World world;
+  auto online = [&](ShapedGame& g) -> LobbyGameManager& {
+    services::client::OnlineServices::Of(*g.app).SetServicesAddress(world.server->BaseUrl());
+    return LobbyGameManager::Ensure();
+  };
+  {
+    ShapedGame g(shape);
+    LobbyGameManager& controller = online(g);
+    ASSERT_NE(StackUI::Instance()->Show("LobbiesPopup", {}, false, false), nullptr);
+    for (int i = 0; i < 2000 && controller.LobbyList().QueryState.Value() != LobbyQueryState::Fetched; ++i) {
+      g.Frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(controller.LobbyList().QueryState.Value(), LobbyQueryState::Fetched);
+    ASSERT_EQ(StackUI::Instance()->Current()->TypeName(), "LobbiesPopup") << "no notice over the list";
+    g.Frames(30);
+    picture(g, "lobbies-none");
+    LocalLobbyList::LobbyMap lobbies;
+    for (const auto& lobby : {SampleLobby("a", "Friday night at the neon table", 1, false), SampleLobby("b", "Locked", 1, true),
+                              SampleLobby("c", "WWWWWWWWWWWWWWWWWWWWWWWWWWWW", 2, false)}) {
+      lobbies.insert({lobby->LobbyID.Value().value_or(""), lobby});
+    }
+    controller.LobbyList().SetCurrentLobbies(lobbies);
+    g.Frames(30);
+    ExpectOnScreen(g, shape, "LobbiesPopup with rows");
+    picture(g, "lobbies");
+  }
+  {
+    ShapedGame g(shape);
+    LobbyGameManager& controller = online(g);
+    controller.LocalUser().ID.SetValue("me");
+    LocalLobby& lobby = controller.LocalLobby();
+    lobby.LobbyName.SetValue("Friday night at the neon table");
+    lobby.LobbyCode.SetValue("K7QX2M");
+    lobby.MaxPlayerCount.SetValue(2);
+    lobby.AddPlayer(0, std::make_shared<LocalPlayer>("me", 0, true, "Heron293", EmoteType::None, PlayerStatus::Lobby));
+    lobby.AddPlayer(1, std::make_shared<LocalPlayer>("them", 1, false, "Zo\xC3\xAB the Great Puckmaster of", EmoteType::None,
+                                                     PlayerStatus::Ready));
+    ASSERT_NE(StackUI::Instance()->Show("InLobbyPopup", {}, false, false), nullptr);
+    g.Frames(30);
+    ExpectOnScreen(g, shape, "InLobbyPopup with two members");
+    picture(g, "in-lobby");
+    lobby.RemovePlayer(1);
+    g.Frames(30);
+    ExpectOnScreen(g, shape, "InLobbyPopup waiting");
+    picture(g, "in-lobby-waiting");
   }
 }
 

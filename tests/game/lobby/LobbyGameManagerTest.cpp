@@ -229,6 +229,13 @@ TEST(LobbyGameManager, RefusalsAndBadInputAreToldAndTheGameGoesOn) {
   EXPECT_EQ(player().LocalUser().DisplayName.Value(), name);
   player.DismissNotice();
 
+  // A refresh while another is on its way yields nothing: the busy state ends, and the first's
+  // answer fills the list.
+  player().QueryLobbies();
+  player().QueryLobbies();
+  EXPECT_EQ(player().LobbyList().QueryState.Value(), LobbyQueryState::Error);
+  ASSERT_TRUE(Until({&player}, [&] { return player().LobbyList().QueryState.Value() == LobbyQueryState::Fetched; }));
+
   // A second create within the create window is refused by the client: told, and the list stays.
   player().CreateLobby("First", false);
   ASSERT_TRUE(Until({&player}, [&] { return player().LocalGameState() == State::Lobby; }));
@@ -262,7 +269,9 @@ TEST(LobbyGameManager, ClosingTheWindowInALobbyLeavesItFirstThenQuits) {
   host().CreateLobby("Den", false);
   ASSERT_TRUE(Until({&host}, [&] { return host().LocalGameState() == State::Lobby; }));
   guest().JoinLobby(LobbyIdOf(host), std::nullopt);
-  ASSERT_TRUE(Until({&host, &guest}, [&] { return host().LocalLobby().PlayerCount() == 2; }));
+  ASSERT_TRUE(Until({&host, &guest}, [&] {
+    return host().LocalLobby().PlayerCount() == 2 && guest().LocalGameState() == State::Lobby;
+  }));
 
   guest.game.app->QueueEvent(engine::AppEvent(engine::AppEventType::Quit));
   guest.game.app->Step();

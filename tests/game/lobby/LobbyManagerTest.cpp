@@ -209,10 +209,11 @@ TEST(LobbyManager, AMemberWhoseStreamFellTooFarBehindReadsTheLobbyAgain) {
   // Bound from the version it joined at, which the service no longer keeps.
   guest.player.Await(guest.player.lobby->BindLocalLobbyToRemote(joined->id, guest.local));
   ASSERT_TRUE(world.Until([&] { return guest.player.lobby->EventsState() == services::client::StreamState::Subscribed; }));
-  ASSERT_TRUE(world.AdvanceUntil([&] {
-    world.queue->Drain();
+  // The resync comes on the server's own time; the fetch it starts then waits out the get window.
+  ASSERT_TRUE(world.Until([&] {
+    world.Advance(10);
     return guest.local->RelayCode.Value() == "R4";
-  }, 3000));
+  }));
   EXPECT_EQ(guest.player.lobby->CurrentLobby()->data.at("RelayCode").value, "R4");
   EXPECT_EQ(guest.local->PlayerCount(), 2);
 }

@@ -57,8 +57,7 @@ void PrintTo(const SpeedCase& c, std::ostream* os) { *os << c.name; }
 
 class OnlinePuckSpeed : public ::testing::TestWithParam<SpeedCase>, protected onlinetest::Match {};
 
-// The limit is held against the squared speed and becomes the new speed itself.
-TEST_P(OnlinePuckSpeed, APuckOverTheLimitIsSetToTheLimitAsASpeed) {
+TEST_P(OnlinePuckSpeed, APuckOverTheLimitIsBroughtBackToItAndASlowerOneIsLeftAlone) {
   BallNetwork* puck = host.Puck();
   ASSERT_NE(puck, nullptr);
   ASSERT_FLOAT_EQ(puck->currentLimit, 100.0f);
@@ -70,13 +69,15 @@ TEST_P(OnlinePuckSpeed, APuckOverTheLimitIsSetToTheLimitAsASpeed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Limit, OnlinePuckSpeed,
-                         ::testing::Values(SpeedCase{"AtTenItIsLeftAlone", {6.0f, 8.0f}, 10.0f},
-                                           SpeedCase{"AboveTenItGoesToAHundred", {6.3f, 8.4f}, 100.0f},
+                         ::testing::Values(SpeedCase{"AboveTenIsLeftAlone", {6.3f, 8.4f}, 10.5f},
+                                           SpeedCase{"AtTheLimitIsLeftAlone", {60.0f, 80.0f}, 100.0f},
+                                           SpeedCase{"AboveTheLimitGoesToIt", {90.0f, 120.0f}, 100.0f},
                                            SpeedCase{"SlowIsLeftAlone", {0.6f, 0.8f}, 1.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(OnlinePuckTest, DragGrowsBySeventyASecondWhileThePuckIsFastAndIsNoneOnceItIsSlow) {
+TEST_F(OnlinePuckTest, DragGrowsWhileThePuckIsFastAndIsNoneOnceItIsSlow) {
   BallNetwork* puck = host.Puck();
+  ASSERT_GT(puck->dragGrowth, 0.0f);
   const float dt = host.app->time().deltaTime > 0.0f ? host.app->time().deltaTime : 1.0f / 60.0f;
   // Slow: whatever drag it had is dropped.
   puck->rigidbody->SetLinearDrag(5.0f);
@@ -86,9 +87,9 @@ TEST_F(OnlinePuckTest, DragGrowsBySeventyASecondWhileThePuckIsFastAndIsNoneOnceI
   // Speed 3 is over the square root of 5.
   puck->rigidbody->SetVelocity({1.8f, 2.4f});
   Frames({&host}, 1);
-  EXPECT_NEAR(puck->rigidbody->LinearDrag(), 70.0f * dt, 1e-3f);
+  EXPECT_NEAR(puck->rigidbody->LinearDrag(), puck->dragGrowth * dt, 1e-3f);
   Frames({&host}, 1);
-  EXPECT_NEAR(puck->rigidbody->LinearDrag(), 2.0f * 70.0f * dt, 1e-3f);
+  EXPECT_NEAR(puck->rigidbody->LinearDrag(), 2.0f * puck->dragGrowth * dt, 1e-3f);
   // The drag brings it down, and then there is none.
   EXPECT_TRUE(Until({&host}, [&] { return puck->rigidbody->LinearDrag() == 0.0f; }, 120));
   EXPECT_LE(puck->rigidbody->Velocity().SqrMagnitude(), 5.0f);

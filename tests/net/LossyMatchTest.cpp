@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/net/NetTestSupport.h"
-#include "tests/net/support/LossyLink.h"
+#include "support/LossyLink.h"
 
 namespace nettest {
 namespace {

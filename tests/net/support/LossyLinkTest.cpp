@@ -2,7 +2,7 @@
 // and reorders, and that a real ENet connection survives it. Every wait is a bounded number of
 // short sleeps on counters or arrivals; no assertion reads the clock except the lower bound a
 // delay promises.
-#include "net/support/LossyLink.h"
+#include "support/LossyLink.h"
 
 #include <arpa/inet.h>
 #include <enet/enet.h>
@@ -43,17 +43,18 @@ struct Arrival {
   Bytes bytes;
   uint16_t fromPort = 0;
   Clock::time_point at;
+  in_addr_t fromHost = 0;
 };
 
 // A plain UDP socket on a loopback port of its own: one of the peers.
 class UdpPeer {
  public:
-  UdpPeer() {
+  explicit UdpPeer(uint16_t port = 0) {
     fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "socket");
     int size = 4 << 20;
     setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    sockaddr_in address = Loopback(0);
+    sockaddr_in address = Loopback(port);
     if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0)
       throw std::system_error(errno, std::generic_category(), "bind");
     socklen_t length = sizeof address;
@@ -66,8 +67,9 @@ class UdpPeer {
 
   uint16_t Port() const { return port_; }
 
-  void SendTo(uint16_t port, const Bytes& bytes) const {
+  void SendTo(uint16_t port, const Bytes& bytes, in_addr_t host = htonl(INADDR_LOOPBACK)) const {
     sockaddr_in to = Loopback(port);
+    to.sin_addr.s_addr = host;
     ASSERT_EQ(sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
               static_cast<ssize_t>(bytes.size()));
   }
@@ -80,7 +82,7 @@ class UdpPeer {
       socklen_t length = sizeof from;
       ssize_t size = recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
       if (size < 0) return;
-      arrivals_.push_back({Bytes(buffer.begin(), buffer.begin() + size), ntohs(from.sin_port), Clock::now()});
+      arrivals_.push_back({Bytes(buffer.begin(), buffer.begin() + size), ntohs(from.sin_port), Clock::now(), from.sin_addr.s_addr});
     }
   }
 
@@ -609,6 +611,63 @@ TEST(LossyLinkEnet, ReliablePacketsCrossALossySlowLinkInOrderBothWays) {
   enet_host_destroy(client);
   enet_host_destroy(server);
   enet_deinitialize();
+}
+
+// A mirror before a relay: each sender reaches every port of the range through a socket of its
+// own, the relay's answers come back from the mirror's port that matches the relay's, and only
+// the relay's range is heard on the way back.
+TEST(LossyLink, AMirrorStandsForEveryPortOfARangeAndGivesEachSenderASocketOfItsOwn) {
+  const in_addr_t mirrorHost = inet_addr("127.0.0.2");
+  uint16_t first = LossyLink::FreeMirrorRange("127.0.0.2", 2);
+  ASSERT_NE(first, 0);
+  UdpPeer relay0(first);
+  UdpPeer relay1(static_cast<uint16_t>(first + 1));
+  LossyLink link(LossyLink::Mirror{"127.0.0.2", first, 2}, 3);
+  link.Start();
+  EXPECT_EQ(link.Port(), first);
+  UdpPeer a;
+  UdpPeer b;
+  UdpPeer stranger;
+
+  a.SendTo(first, Numbered(1), mirrorHost);
+  ASSERT_TRUE(relay0.AwaitCount(1));
+  b.SendTo(first, Numbered(2), mirrorHost);
+  ASSERT_TRUE(relay0.AwaitCount(2));
+  const Arrival& fromA = relay0.arrivals()[0];
+  const Arrival& fromB = relay0.arrivals()[1];
+  EXPECT_EQ(NumberOf(fromA.bytes), 1u);
+  EXPECT_EQ(NumberOf(fromB.bytes), 2u);
+  EXPECT_NE(fromA.fromPort, fromB.fromPort) << "each sender is a peer of its own to the relay";
+  EXPECT_NE(fromA.fromPort, a.Port());
+
+  // The relay answers A from its other port, and B from the first: each comes from the mirror's twin.
+  relay1.SendTo(fromA.fromPort, Numbered(3));
+  relay0.SendTo(fromB.fromPort, Numbered(4));
+  ASSERT_TRUE(a.AwaitCount(1));
+  ASSERT_TRUE(b.AwaitCount(1));
+  EXPECT_EQ(NumberOf(a.arrivals()[0].bytes), 3u);
+  EXPECT_EQ(a.arrivals()[0].fromPort, first + 1);
+  EXPECT_EQ(a.arrivals()[0].fromHost, mirrorHost);
+  EXPECT_EQ(NumberOf(b.arrivals()[0].bytes), 4u);
+  EXPECT_EQ(b.arrivals()[0].fromPort, first);
+
+  // A port outside the range is no part of the relay: what it sends is not passed on.
+  stranger.SendTo(fromA.fromPort, Numbered(5));
+  relay1.SendTo(fromA.fromPort, Numbered(6));
+  ASSERT_TRUE(a.AwaitCount(2));
+  EXPECT_EQ(NumberOf(a.arrivals()[1].bytes), 6u);
+  EXPECT_EQ(link.Counters(Direction::ToClient).received, 3u);
+
+  // Losses and counters are the link's, over all senders.
+  link.SetBoth(Impairment{1.0});
+  a.SendTo(first + 1, Numbered(7), mirrorHost);
+  b.SendTo(first, Numbered(8), mirrorHost);
+  ASSERT_TRUE(WaitUntil([&] { return link.Counters(Direction::ToTarget).received == 4; }));
+  EXPECT_EQ(link.Counters(Direction::ToTarget).dropped, 2u);
+  relay0.Collect();
+  relay1.Collect();
+  EXPECT_EQ(relay0.arrivals().size(), 2u);
+  EXPECT_TRUE(relay1.arrivals().empty());
 }
 
 }  // namespace

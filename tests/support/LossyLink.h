@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace nettest {
 
@@ -43,10 +44,23 @@ struct LinkCounters {
 // draws are seeded, one generator per direction, and every datagram takes the same number of
 // draws whatever the settings. The n-th datagram of a direction so meets the same fate in every
 // run with the same seed.
+//
+// A mirror link stands in for a range of ports at once, as a relay needs, whose allocations each
+// take a port of their own: a datagram to the mirror's address at port p goes on to loopback port
+// p, and what the relay sends back from any port q of the range reaches the sender from the
+// mirror's port q. Every sender is a client with an upstream socket of its own, so the relay sees
+// each as a peer of its own. All clients share the two directions' settings and counters.
 class LossyLink {
  public:
+  struct Mirror {
+    std::string address = "127.0.0.2";  // a loopback address other than the target's
+    uint16_t firstPort = 0;
+    uint16_t count = 0;
+  };
+
   // listenPort 0 takes any free port; Port() tells which once started.
   explicit LossyLink(uint16_t targetPort, uint64_t seed = 1, uint16_t listenPort = 0);
+  explicit LossyLink(const Mirror& mirror, uint64_t seed = 1);
   ~LossyLink();
   LossyLink(const LossyLink&) = delete;
   LossyLink& operator=(const LossyLink&) = delete;
@@ -59,6 +73,7 @@ class LossyLink {
   void Stop();
   bool Running() const;
 
+  // The listening port; a mirror's first.
   uint16_t Port() const;
 
   void Set(Direction direction, const Impairment& impairment);
@@ -66,6 +81,10 @@ class LossyLink {
   Impairment Get(Direction direction) const;
 
   LinkCounters Counters(Direction direction) const;
+
+  // The first of `count` consecutive UDP ports free on 127.0.0.1 and on `address` both, for a
+  // mirror and the server behind it; 0 when none was found. Free when asked, not held.
+  static uint16_t FreeMirrorRange(const std::string& address, uint16_t count, uint64_t seed = 1);
 
  private:
   struct State;

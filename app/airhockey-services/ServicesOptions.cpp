@@ -50,6 +50,22 @@ ServicesParse ParseServicesOptions(const std::vector<std::string>& args) {
         return result;
       }
       o.publicHost = *v;
+    } else if (flag == "--relay-ports") {
+      std::optional<std::string> v = value();
+      if (!v) return result;
+      std::size_t dash = v->find('-');
+      int first = 0, last = 0;
+      auto number = [](const std::string& text, int& out) {
+        auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+        return !text.empty() && ec == std::errc() && ptr == text.data() + text.size();
+      };
+      if (dash == std::string::npos || !number(v->substr(0, dash), first) || !number(v->substr(dash + 1), last) ||
+          first < 1 || last > 65535 || last < first) {
+        result.error = "--relay-ports takes FIRST-LAST, for example 40000-40999, not '" + *v + "'";
+        return result;
+      }
+      o.relayFirstPort = first;
+      o.relayPortCount = last - first + 1;
     } else if (flag == "--data") {
       std::optional<std::string> v = value();
       if (!v) return result;
@@ -93,6 +109,8 @@ std::string ServicesUsage() {
          "  --listen HOST:PORT   where the HTTP API answers (default 127.0.0.1:7700; port 0 picks a free one)\n"
          "  --relay HOST:PORT    where the UDP relay listens (default 127.0.0.1:7701); each allocation takes a port of its own\n"
          "  --public-host NAME   the host name players are told to reach the relay at (default: the relay's host)\n"
+         "  --relay-ports A-B    the UDP ports relay allocations take, A to B (default: any free ones), for a\n"
+         "                       firewall to open, or a forwarder standing in for the relay to listen on\n"
          "  --data DIR           keep accounts in DIR/accounts.sqlite, so players keep their ids across restarts\n"
          "  --store memory       where lobbies and allocations live (only memory so far)\n"
          "  --log-level LEVEL    info (one line per request), warning or error\n"

@@ -13,6 +13,8 @@ struct ServicesOptions {
   std::string relayHost = "127.0.0.1";
   int relayPort = 7701;
   std::string publicHost;  // the relay's listen host when empty
+  int relayFirstPort = 0;  // the allocations' ports, [first, first + count); any free ones when count is 0
+  int relayPortCount = 0;
   std::optional<std::string> dataFolder;  // accounts on disk; in memory when not given
   std::string store = "memory";           // where lobbies and allocations live
   engine::LogLevel logLevel = engine::LogLevel::Info;

@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
   options.relayHost = parsed.options.relayHost;
   options.relayPort = parsed.options.relayPort;
   options.publicHost = parsed.options.publicHost;
+  options.relayFirstAllocationPort = static_cast<std::uint16_t>(parsed.options.relayFirstPort);
+  options.relayAllocationPortCount = static_cast<std::uint16_t>(parsed.options.relayPortCount);
   if (parsed.options.dataFolder) options.dataFolder = *parsed.options.dataFolder;
   std::unique_ptr<services::server::ServicesServer> server;
   try {

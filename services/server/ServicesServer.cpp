@@ -125,6 +125,8 @@ bool ServicesServer::Start(std::string& error) {
   relay.listenHost = options_.relayHost;
   relay.listenPort = static_cast<std::uint16_t>(options_.relayPort);
   relay.publicHost = publicHost;
+  relay.firstAllocationPort = options_.relayFirstAllocationPort;
+  relay.allocationPortCount = options_.relayAllocationPortCount;
   if (!relay_->Start(relay)) {
     error = "the relay cannot listen on " + options_.relayHost + ":" + std::to_string(options_.relayPort) +
             " (the address is taken or not this machine's)";

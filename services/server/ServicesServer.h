@@ -38,6 +38,10 @@ struct ServerOptions {
   std::string relayHost = "127.0.0.1";
   int relayPort = 0;
   std::string publicHost;
+  // The ports allocations take, [first, first + count); any free ones when the count is 0. A
+  // fixed range is what a firewall, or a forwarder standing in for the relay, can be told.
+  std::uint16_t relayFirstAllocationPort = 0;
+  std::uint16_t relayAllocationPortCount = 0;
   lobby::LobbyOptions lobbies;
   // Per-player call quotas; only a benchmark's server goes without.
   bool quotas = true;

@@ -185,6 +185,7 @@ engine::Routine OnlineGameManager::WatchForTheEnd() {
   co_await engine::Wait::NextFrame();
   co_await engine::Wait::Until([this] { return Loser() != nullptr; });
   ended_ = true;
+  const GameResource* resource = GameResource::Instance();
   const PlayerControlNetwork* loser = Loser();
   const bool isWin = !loser->IsOwner();
   StackUI* stack = StackUI::Instance();
@@ -194,5 +195,14 @@ engine::Routine OnlineGameManager::WatchForTheEnd() {
     co_return;
   }
   popup->Initialize(isWin);
+  // Goals scored are what the other seat conceded.
+  const int target = resource != nullptr ? resource->winScore : 0;
+  int mine = 0;
+  int theirs = 0;
+  for (const engine::Ref<PlayerControlNetwork>& p : playerControlNetworks) {
+    if (!p) continue;
+    (p->IsOwner() ? theirs : mine) += target - p->Score();
+  }
+  popup->ShowScore(mine, theirs);
   onMatchEnded.Invoke(isWin);
 }

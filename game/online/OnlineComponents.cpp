@@ -4,6 +4,7 @@
 #include "game/online/BallNetwork.h"
 #include "game/online/CenterCollisionNetwork.h"
 #include "game/online/EndGamePopup.h"
+#include "game/online/NetworkButtons.h"
 #include "game/online/OnlineGameManager.h"
 #include "game/online/PlayerControlNetwork.h"
 #include "game/online/ScoreNetworkUI.h"
@@ -20,4 +21,5 @@ void RegisterOnlineComponents(engine::ComponentRegistry& registry) {
   registry.Register<BallNetwork>();
   registry.Register<CenterCollisionNetwork>();
   registry.Register<ViewRefineNetwork>();
+  registry.Register<NetworkButtons>();
 }

@@ -144,6 +144,20 @@ TEST(NetworkButtons, AHostWithoutAnIpv4AddressSaysSoAndKeepsHosting) {
   EXPECT_TRUE(host.net.IsHost());
 }
 
+TEST(NetworkButtons, AHostThatCannotListenLeavesThePanelAsItWas) {
+  PanelPeer first;
+  PanelPeer second;
+  first.panel->port = 0;
+  ASSERT_TRUE(first.Tap("Host"));
+  ASSERT_TRUE(first.net.IsHost());
+  second.panel->port = first.net.Transport().ListenPort();
+  ASSERT_TRUE(second.Tap("Host"));
+  EXPECT_FALSE(second.net.IsListening());
+  EXPECT_TRUE(second.Shown("Host"));
+  EXPECT_TRUE(second.Shown("Client"));
+  EXPECT_EQ(second.Status(), "Could not start the network game");
+}
+
 TEST(NetworkButtons, TheDefaultAddressAndPortAreSettings) {
   struct Case {
     const char* name;

@@ -5,6 +5,7 @@
 #include "game/online/CenterCollisionNetwork.h"
 #include "game/online/EndGamePopup.h"
 #include "game/online/JoystickCollisionNetwork.h"
+#include "game/online/NetworkButtons.h"
 #include "game/online/OnlineGameManager.h"
 #include "game/online/OnlineStage.h"
 #include "game/online/PlayerControlNetwork.h"
@@ -24,4 +25,5 @@ void RegisterOnlineComponents(engine::ComponentRegistry& registry) {
   registry.Register<ViewRefineNetwork>();
   registry.Register<JoystickCollisionNetwork>();
   registry.Register<OnlineStage>();
+  registry.Register<NetworkButtons>();
 }

@@ -37,6 +37,8 @@ class EnetTransport {
   // Direct play: the host listens at this address and port (port 0: any free one, see
   // ListenPort), a client connects to it.
   void SetConnectionData(std::string ip, std::uint16_t port);
+  const std::string& ConnectionIp() const { return ip_; }
+  std::uint16_t ConnectionPort() const { return port_; }
   // Through the relay, with the bytes the relay service gave: the host binds its allocation and
   // joiners reach it there.
   void SetHostRelayData(std::string address, std::uint16_t port, std::span<const std::uint8_t> allocationIdBytes,

@@ -118,7 +118,9 @@ void NetworkManager::Shutdown(bool discardMessages) {
     }
   }
   transport_.Stop(discardMessages);
+  shuttingDown_ = true;
   EndLocally();
+  shuttingDown_ = false;
   engine::Log::Info("network game shut down");
 }
 

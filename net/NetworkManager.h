@@ -82,6 +82,9 @@ class NetworkManager final : public engine::FrameSystem {
   void Shutdown(bool discardMessages = false);
 
   bool IsListening() const { return role_ != Role::None; }
+  // Within a Shutdown this peer asked for, as its objects are despawned; a link that is lost
+  // despawns them without it.
+  bool ShuttingDown() const { return shuttingDown_; }
   bool IsHost() const { return role_ == Role::Host; }
   bool IsServer() const { return role_ == Role::Host; }
   bool IsClient() const { return role_ != Role::None; }
@@ -137,6 +140,7 @@ class NetworkManager final : public engine::FrameSystem {
 
   engine::Application& app_;
   EnetTransport transport_;
+  bool shuttingDown_ = false;
   std::map<std::string, Factory, std::less<>> spawnables_;
   std::string playerTemplate_;
   std::size_t maxClients_ = 8;

@@ -90,6 +90,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       o.autoplay = true;
     } else if (flag == "--report") {
       o.report = true;
+    } else if (flag == "--net-panel") {
+      o.netPanel = true;
     } else if (flag == "--trace-hash") {
       o.traceHash = true;
     } else if (flag == "--screenshot") {
@@ -250,6 +252,7 @@ std::string Usage() {
          "  --show WINDOW    open a window over the menu at start (BallPopup, JoystickPopup, SettingPopup...)\n"
          "  --size WxH       screenshot size, and the screen size when headless (default 1080x1920)\n"
          "  --services URL   the online services at http://host:port (default: the setting, embedded)\n"
+         "  --net-panel      a developer's panel at the top-left: host a network game, or join one by address\n"
          "  --renderer R     a window's renderer: auto (the default: software where the only OpenGL\n"
          "                   draws on the CPU), software or accelerated\n"
          "  --help           show this text\n";

@@ -27,6 +27,7 @@ struct Options {
   bool report = false;
   bool traceHash = false;  // print the run's trace hash at the end (headless only)
   std::optional<std::string> services;  // "embedded" or http://host:port, in place of the setting
+  bool netPanel = false;  // the developer's panel for a direct network game, without the lobby
   std::optional<engine::RendererRequest> renderer;  // a window's; chosen for the machine when not given
   // An online match played without taps: make a private lobby, join one by its code, or
   // quick-join a public one; then ready up, play and go back to the lobby, --matches times.

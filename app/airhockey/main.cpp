@@ -8,6 +8,7 @@
 
 #include "app/airhockey/AutoPilot.h"
 #include "app/airhockey/EmbeddedServices.h"
+#include "app/airhockey/NetPanelPlacer.h"
 #include "app/airhockey/OnlineAutoPilot.h"
 #include "app/airhockey/OnlineRunner.h"
 #include "app/airhockey/Options.h"
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
     }
   }
   if (options.show) app.AddSystem(std::make_unique<WindowOpener>(*options.show));
+  if (options.netPanel) app.AddSystem(std::make_unique<NetPanelPlacer>());
   TraceHash* trace = options.traceHash ? &app.AddSystem(std::make_unique<TraceHash>()) : nullptr;
   if (!engine::LoadBuildList(engine::SceneManager::Of(app), engine::Resources::Of(app), engine::ComponentRegistry::Of(app))) return 1;
   if (!engine::SceneManager::Of(app).LoadSceneNow(0)) return 1;

@@ -32,11 +32,6 @@ UIRect Place(const RectTransform& rt, const UIRect& parent) {
   return {pivotAt.x - rt.pivot.x * size.x, pivotAt.y - rt.pivot.y * size.y, size.x, size.y};
 }
 
-bool IsHalfTurn(float degrees) {
-  float turns = std::fmod(std::fabs(degrees), 360.0f);
-  return std::fabs(turns - 180.0f) < 0.01f;
-}
-
 // The frame of an object that is not under any canvas: the screen, one unit per pixel.
 UIFrame ScreenFrame(const GameObject& object) {
   Application& app = object.scene().app();
@@ -46,6 +41,11 @@ UIFrame ScreenFrame(const GameObject& object) {
 }
 
 }  // namespace
+
+bool IsHalfTurn(float degrees) {
+  float turns = std::fmod(std::fabs(degrees), 360.0f);
+  return std::fabs(turns - 180.0f) < 0.01f;
+}
 
 UIFrame UIFrame::Child(const GameObject& child) const {
   if (const Canvas* c = child.GetComponent<Canvas>()) return c->RootFrame();

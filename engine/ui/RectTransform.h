@@ -39,9 +39,9 @@ struct UIRect {
 // scales it about the pivot and its local position (x, y) shifts it, in canvas units. Children
 // follow both; layout (Rect) ignores them, drawing and touches (ScreenBounds) use them, so a
 // popup can be scaled or slid in with the ordinary transform tweens. Rotation turns only texts,
-// each about its own centre, unless `turnsLayout` asks that a half turn also carry the object's
-// rectangle and its children round its pivot, so a panel can be shown from the other end of the
-// table.
+// each about its own centre. A panel with `turnsLayout` takes a half turn as its layout seen from
+// the other end of the table: its rectangle and children go round its pivot, and its texts stay
+// readable.
 class RectTransform final : public Component {
   ENGINE_COMPONENT(RectTransform)
 
@@ -68,6 +68,9 @@ class RectTransform final : public Component {
   // Pins the rectangle at one point of the parent with a fixed size.
   void Pin(Vector2 anchor, Vector2 size, Vector2 position = {});
 };
+
+// Whether an angle in degrees is a half turn, either way, give or take whole turns.
+bool IsHalfTurn(float degrees);
 
 // How an object under a canvas maps to the screen: its laid-out rectangle, the animation of
 // the transforms above it, and the canvas' scale.

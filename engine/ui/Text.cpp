@@ -10,6 +10,7 @@
 #include "engine/object/Scene.h"
 #include "engine/object/SceneManager.h"
 #include "engine/render/Renderer2D.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/WorldText.h"
 
 namespace engine {
@@ -76,7 +77,15 @@ void Text::Draw(const UIDrawArgs& a) {
   a.context.DrawScreen(t, dst, Turn(), c);
 }
 
-float Text::Turn() const { return transform().EulerAngles().z; }
+float Text::Turn() const {
+  float turn = transform().EulerAngles().z;
+  // A panel that carries its layout round a half turn keeps its texts readable.
+  for (const Transform* t = &transform(); t != nullptr; t = t->Parent()) {
+    const auto* rt = t->gameObject().GetComponent<RectTransform>();
+    if (rt != nullptr && rt->turnsLayout && IsHalfTurn(t->LocalEulerAngles().z)) turn -= 180.0f;
+  }
+  return turn;
+}
 
 void WatchTextTextures(Application& app) {
   // Not a member of any system: texts are drawn inside the renderer's pass, where adding a

@@ -1,5 +1,7 @@
 #include "game/online/EndGamePopup.h"
 
+#include <string>
+
 #include "engine/assets/Reflect.h"
 #include "game/lobby/LobbyGameManager.h"
 #include "game/online/OnlineGameManager.h"
@@ -8,12 +10,17 @@ void EndGamePopup::Reflect(engine::Reflector& r) {
   MonoFrame::Reflect(r);
   r.Field("win", win);
   r.Field("lose", lose);
+  r.Field("score", score);
   r.Handler("OnClick", [this] { OnClick(); });
 }
 
 void EndGamePopup::Initialize(bool isWin) {
   if (win) win->SetActive(isWin);
   if (lose) lose->SetActive(!isWin);
+}
+
+void EndGamePopup::ShowScore(int mine, int theirs) {
+  if (score) score->text = std::to_string(mine) + " - " + std::to_string(theirs);
 }
 
 void EndGamePopup::OnClick() {

@@ -4,7 +4,10 @@
 #include "game/online/BallNetwork.h"
 #include "game/online/CenterCollisionNetwork.h"
 #include "game/online/EndGamePopup.h"
+#include "game/online/JoystickCollisionNetwork.h"
+#include "game/online/NetworkButtons.h"
 #include "game/online/OnlineGameManager.h"
+#include "game/online/OnlineStage.h"
 #include "game/online/PlayerControlNetwork.h"
 #include "game/online/ScoreNetworkUI.h"
 #include "game/online/ViewRefineNetwork.h"
@@ -20,4 +23,7 @@ void RegisterOnlineComponents(engine::ComponentRegistry& registry) {
   registry.Register<BallNetwork>();
   registry.Register<CenterCollisionNetwork>();
   registry.Register<ViewRefineNetwork>();
+  registry.Register<JoystickCollisionNetwork>();
+  registry.Register<OnlineStage>();
+  registry.Register<NetworkButtons>();
 }

@@ -10,12 +10,15 @@
 #include "engine/object/Transform.h"
 #include "game/core/GameHost.h"
 #include "game/core/GameResource.h"
+#include "game/frames/NotificationPopup.h"
 #include "game/frames/StackUI.h"
 #include "game/lobby/LobbyGameManager.h"
 #include "game/online/CenterCollisionNetwork.h"
 #include "game/online/EndGamePopup.h"
+#include "game/online/OnlineStage.h"
 #include "game/online/PlayerControlNetwork.h"
 #include "game/online/ScoreNetworkUI.h"
+#include "net/NetworkManager.h"
 #include "net/NetworkObject.h"
 
 OnlineGameManager* OnlineGameManager::Instance() {
@@ -28,6 +31,7 @@ OnlineGameManager* OnlineGameManager::Instance() {
 }
 
 void OnlineGameManager::Reflect(engine::Reflector& r) {
+  r.Field("playerTemplate", playerTemplate);
   r.Field("bg", bg);
   r.Field("ballTemplate", ballTemplate);
   r.Field("positionDatas", positionDatas);
@@ -38,9 +42,20 @@ void OnlineGameManager::Reflect(engine::Reflector& r) {
 void OnlineGameManager::Awake() {
   // A controller kept from before stays until it is destroyed.
   if (!instance) instance = this;
+  // What the host may make on the peers: a paddle per player and the puck.
+  net::NetworkManager& network = net::NetworkManager::Of(app());
+  if (!playerTemplate.empty()) {
+    network.RegisterSpawnable(playerTemplate);
+    network.SetPlayerTemplate(playerTemplate);
+    network.SetMaxClients(positionDatas.size() > 1 ? positionDatas.size() - 1 : 1);
+  }
+  if (!ballTemplate.empty()) network.RegisterSpawnable(ballTemplate);
 }
 
 void OnlineGameManager::OnNetworkSpawn() {
+  seated_ = false;
+  ended_ = false;
+  if (auto* stage = GetComponent<OnlineStage>()) stage->Show(true);
   const GameResource* resource = GameResource::Instance();
   GenBoard(resource != nullptr ? resource->BoardDefault() : std::string());
   if (IsHost()) GenBall();
@@ -51,6 +66,11 @@ void OnlineGameManager::OnNetworkSpawn() {
 void OnlineGameManager::OnNetworkDespawn() {
   if (watch_) StopRoutine(watch_);
   watch_ = {};
+  // The link went before the match was decided, on this side's own table too.
+  if (!ended_ && !leaving_ && !net::NetworkManager::Of(app()).ShuttingDown()) leaving_ = StartRoutine(BreakOff());
+  if (engine::GameObject* old = board.Get()) engine::Destroy(*old);
+  board.Reset();
+  if (auto* stage = GetComponent<OnlineStage>()) stage->Show(false);
 }
 
 void OnlineGameManager::GenBoard(const std::string& boardTemplate) {
@@ -100,6 +120,7 @@ void OnlineGameManager::AddPlayer(PlayerControlNetwork& player) {
     return;
   }
   playerControlNetworks.emplace_back(&player);
+  if (PlayerCount() > 1) seated_ = true;
   // The lobby lists the host first, as the paddles arrive: member i plays on seat i.
   std::shared_ptr<LocalPlayer> member;
   if (LobbyGameManager* lobby = LobbyGameManager::Instance()) member = lobby->LocalLobby().GetLocalPlayer(static_cast<int>(i));
@@ -119,7 +140,29 @@ void OnlineGameManager::AddPlayer(PlayerControlNetwork& player) {
 void OnlineGameManager::RemovePlayer(PlayerControlNetwork& player) {
   auto found = std::find_if(playerControlNetworks.begin(), playerControlNetworks.end(),
                             [&player](const engine::Ref<PlayerControlNetwork>& p) { return p.Get() == &player; });
-  if (found != playerControlNetworks.end()) playerControlNetworks.erase(found);
+  if (found == playerControlNetworks.end()) return;
+  playerControlNetworks.erase(found);
+  // The other player went mid-match: nothing would ever end it, so it ends here.
+  if (seated_ && !ended_ && !player.IsOwner() && !leaving_ && !net::NetworkManager::Of(app()).ShuttingDown()) {
+    leaving_ = StartRoutine(BreakOff());
+  }
+}
+
+engine::Routine OnlineGameManager::BreakOff() {
+  // Not from inside the networking layer's own despawning.
+  co_await engine::Wait::NextFrame();
+  leaving_ = {};
+  if (ended_) co_return;
+  ended_ = true;
+  engine::Log::Info("{}", kOtherPlayerLeft);
+  LobbyGameManager* lobby = LobbyGameManager::Instance();
+  if (lobby != nullptr && lobby->NeedsCleanup()) {
+    lobby->OnGameEnd();
+    lobby->ShowNotification(kOtherPlayerLeft);
+    co_return;
+  }
+  net::NetworkManager::Of(app()).Shutdown(true);
+  NotificationPopup::Notify(kOtherPlayerLeft);
 }
 
 engine::Routine OnlineGameManager::SendAway(engine::Ref<PlayerControlNetwork> player) {
@@ -141,6 +184,8 @@ engine::Routine OnlineGameManager::WatchForTheEnd() {
   // The second paddle's score arrives with it; one frame lets it settle before it is read.
   co_await engine::Wait::NextFrame();
   co_await engine::Wait::Until([this] { return Loser() != nullptr; });
+  ended_ = true;
+  const GameResource* resource = GameResource::Instance();
   const PlayerControlNetwork* loser = Loser();
   const bool isWin = !loser->IsOwner();
   StackUI* stack = StackUI::Instance();
@@ -150,5 +195,14 @@ engine::Routine OnlineGameManager::WatchForTheEnd() {
     co_return;
   }
   popup->Initialize(isWin);
+  // Goals scored are what the other seat conceded.
+  const int target = resource != nullptr ? resource->winScore : 0;
+  int mine = 0;
+  int theirs = 0;
+  for (const engine::Ref<PlayerControlNetwork>& p : playerControlNetworks) {
+    if (!p) continue;
+    (p->IsOwner() ? theirs : mine) += target - p->Score();
+  }
+  popup->ShowScore(mine, theirs);
   onMatchEnded.Invoke(isWin);
 }

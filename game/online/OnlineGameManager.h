@@ -48,6 +48,11 @@ class OnlineGameManager : public net::NetworkBehaviour {
   // Host: the one puck, in place of any before it, live on every peer.
   void GenBall();
 
+  // Told to the player left alone at the table.
+  static constexpr const char* kOtherPlayerLeft = "The other player has left the match.";
+
+  // The paddle each player gets; empty: none is made (tests make their own).
+  std::string playerTemplate;
   engine::Ref<engine::GameObject> board;
   engine::Ref<engine::GameObject> bg;
   std::string ballTemplate;
@@ -67,6 +72,13 @@ class OnlineGameManager : public net::NetworkBehaviour {
   // The first paddle in the list with nothing left to concede.
   PlayerControlNetwork* Loser() const;
 
+  // Back to the lobby, or the menu, with a notice, when the match breaks off undecided.
+  engine::Routine BreakOff();
+
   engine::RoutineHandle watch_{};
+  engine::RoutineHandle leaving_{};
+  // Both seats have been taken in this match; it has been decided (or broken off).
+  bool seated_ = false;
+  bool ended_ = false;
   static inline SessionRef<OnlineGameManager> instance;
 };

@@ -25,12 +25,24 @@ void ViewRefineNetwork::OnNetworkSpawn() {
   if (IsHost()) return;
   if (!camera) camera = engine::Camera::Main(app());
   // The client defends the top goal, so it looks at the table from that end.
-  const engine::Vector3 turned{0.0f, 0.0f, 180.0f};
-  if (camera) camera->transform().SetEulerAngles(turned);
-  if (gamePlayUI) gamePlayUI->transform().SetEulerAngles(turned);
+  if (camera) Turn(camera->transform());
+  if (gamePlayUI) Turn(gamePlayUI->transform());
   for (const engine::Ref<engine::GameObject>& node : others) {
-    if (node) node->transform().SetEulerAngles(turned);
+    if (node) Turn(node->transform());
   }
+}
+
+void ViewRefineNetwork::Turn(engine::Transform& node) {
+  turned_.emplace_back(engine::Ref<engine::GameObject>(&node.gameObject()), node.EulerAngles());
+  node.SetEulerAngles({0.0f, 0.0f, 180.0f});
+}
+
+void ViewRefineNetwork::OnNetworkDespawn() {
+  // Last turned first, so a node listed twice ends as it began.
+  for (auto it = turned_.rbegin(); it != turned_.rend(); ++it) {
+    if (engine::GameObject* node = it->first.Get()) node->transform().SetEulerAngles(it->second);
+  }
+  turned_.clear();
 }
 
 void ViewRefineNetwork::Goal(const std::any&) {

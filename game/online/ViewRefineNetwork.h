@@ -20,6 +20,8 @@ class ViewRefineNetwork : public net::NetworkBehaviour {
   void OnEnable() override;
   void OnDisable() override;
   void OnNetworkSpawn() override;
+  // The turned nodes are turned back: the offline game shares the camera and the scene.
+  void OnNetworkDespawn() override;
 
   // Shows the announcement of this peer: goal1 on the host, goal2 on a client.
   void Goal(const std::any& data);
@@ -33,4 +35,9 @@ class ViewRefineNetwork : public net::NetworkBehaviour {
   std::string goal2;
   engine::Ref<engine::GameObject> goalParent;
   std::vector<engine::Ref<engine::GameObject>> others;
+
+ private:
+  void Turn(engine::Transform& node);
+  // Kept by transform; each is looked up again through its object before it is turned back.
+  std::vector<std::pair<engine::Ref<engine::GameObject>, engine::Vector3>> turned_;
 };

@@ -39,6 +39,8 @@ TEST(Options, ReadsEveryFlag) {
   EXPECT_EQ(online.options.services, "http://10.0.0.5:7700");
   EXPECT_EQ(ParseOptions({"--services", "embedded"}).options.services, "embedded");
   EXPECT_FALSE(r.options.services) << "the setting decides when no flag does";
+  EXPECT_TRUE(ParseOptions({"--net-panel"}).options.netPanel);
+  EXPECT_FALSE(r.options.netPanel) << "no panel unless asked for";
   ParseResult drawn = ParseOptions({"--renderer", "software"});
   ASSERT_EQ(drawn.error, "");
   EXPECT_EQ(drawn.options.renderer, engine::RendererRequest::Software);
@@ -118,6 +120,7 @@ TEST(Options, BadLinesSayWhatIsWrong) {
       {{"--headless", "--pace", "fast"}, "--pace needs game seconds per wall second"},
       {{"--headless", "--pace", "1", "--trace-hash"}, "--trace-hash does not go with --pace or --online"},
       {{"--headless", "--online", "quick", "--trace-hash"}, "--trace-hash does not go with --pace or --online"},
+      {{"--net-panel", "on"}, "unknown option 'on'"},
   };
   for (const auto& c : cases) {
     ParseResult r = ParseOptions(c.args);

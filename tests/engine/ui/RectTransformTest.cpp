@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/object/Transform.h"
+#include "engine/ui/Text.h"
 #include "tests/engine/ui/UiTestSupport.h"
 
 namespace engine {
@@ -147,6 +148,9 @@ TEST(RectTransformNesting, AHalfTurnOfAPanelThatAsksCarriesItsChildrenRoundItsPi
   EXPECT_FLOAT_EQ(turned.y, 1920.0f - upright.y - upright.height);
   EXPECT_FLOAT_EQ(turned.width, upright.width);
   EXPECT_EQ(labelRt->Rect(), (UIRect{upright.x, upright.y, 100, 50})) << "the layout itself stays";
+
+  auto& text = label.AddComponent<Text>();
+  EXPECT_NEAR(text.Turn(), 0.0f, 0.01f) << "its texts stay readable";
 
   panel.transform().SetLocalEulerAngles({0, 0, -180});
   EXPECT_FLOAT_EQ(labelRt->ScreenBounds().x, turned.x);

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "OnlineTestSupport.h"
+#include "game/frames/NotificationPopup.h"
 #include "engine/log/Log.h"
 #include "game/lobby/LobbyGameManager.h"
 #include "services/client/OnlineServices.h"
@@ -33,17 +34,31 @@ TEST_F(OnlineGameManagerTest, PaddlesTakeTheSeatsInTheOrderTheyArriveTheHostsFir
   }
 }
 
-TEST_F(OnlineGameManagerTest, APlayerWhoLeavesGivesUpThePaddleAndTheOtherCanNoLongerSteer) {
+// Left alone mid-match, a player would wait for ever: the match ends with a notice instead.
+TEST_F(OnlineGameManagerTest, APlayerWhoLeavesMidMatchEndsItForTheOtherWithANotice) {
   ASSERT_TRUE(Join());
+  engine::LogCapture log;
   client.app->MakeCurrent();
   client.net.Shutdown();
-  ASSERT_TRUE(Until({&host, &client}, [&] { return host.manager->PlayerCount() == 1; }));
-  EXPECT_EQ(host.Seat(0)->OwnerClientId(), 0u);
-  EXPECT_EQ(client.manager->PlayerCount(), 0);
-  // Alone again, the host's finger does nothing.
-  host.Pointer(engine::AppEventType::PointerDown, {1.0f, -1.0f});
-  Frames({&host}, 10);
-  EXPECT_EQ(host.Seat(0)->MoveTarget(), onlinetest::kSeat0.currentPoint);
+  Frames({&client}, 3);
+  EXPECT_EQ(client.stack->Current(), nullptr) << "the one who left is told nothing";
+  ASSERT_TRUE(Until({&host, &client}, [&] { return !host.net.IsListening(); }));
+  EXPECT_EQ(host.manager->PlayerCount(), 0);
+  Frames({&host}, 2);
+  auto* notice = dynamic_cast<NotificationPopup*>(host.stack->Current());
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(log.Count(engine::LogLevel::Info, OnlineGameManager::kOtherPlayerLeft), 1);
+  EXPECT_EQ(host.Popup(), nullptr) << "no result for a match nobody won";
+}
+
+TEST_F(OnlineGameManagerTest, AHostThatGoesMidMatchEndsItForTheClientWithANotice) {
+  ASSERT_TRUE(Join());
+  host.app->MakeCurrent();
+  host.net.Shutdown();
+  ASSERT_TRUE(Until({&host, &client}, [&] { return !client.net.IsListening(); }));
+  Frames({&client}, 3);
+  EXPECT_NE(dynamic_cast<NotificationPopup*>(client.stack->Current()), nullptr);
+  EXPECT_EQ(host.stack->Current(), nullptr);
 }
 
 // ---- the end of the match

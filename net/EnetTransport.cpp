@@ -348,4 +348,18 @@ std::uint64_t EnetTransport::ReceivedBytes() const { return host_ != nullptr ? h
 std::uint64_t EnetTransport::SentDatagrams() const { return host_ != nullptr ? host_->totalSentPackets : 0; }
 std::uint64_t EnetTransport::ReceivedDatagrams() const { return host_ != nullptr ? host_->totalReceivedPackets : 0; }
 
+std::uint32_t EnetTransport::RoundTripMs() const {
+  if (host_ == nullptr) return 0;
+  if (!server_) return serverPeer_ != nullptr && serverPeer_->state == ENET_PEER_STATE_CONNECTED ? serverPeer_->roundTripTime : 0;
+  std::uint64_t total = 0;
+  std::uint32_t peers = 0;
+  for (std::size_t i = 0; i < host_->peerCount; ++i) {
+    const ENetPeer& peer = host_->peers[i];
+    if (peer.state != ENET_PEER_STATE_CONNECTED) continue;
+    total += peer.roundTripTime;
+    ++peers;
+  }
+  return peers == 0 ? 0 : static_cast<std::uint32_t>(total / peers);
+}
+
 }  // namespace net

@@ -72,6 +72,9 @@ class EnetTransport {
   // Datagrams, for adding the IP and UDP headers ENet does not count.
   std::uint64_t SentDatagrams() const;
   std::uint64_t ReceivedDatagrams() const;
+  // ENet's running estimate of the round trip in milliseconds: a client's to its host, a host's
+  // mean over its connected clients; 0 with nobody connected.
+  std::uint32_t RoundTripMs() const;
 
   // A peer that has sent nothing at all for this long counts as gone. ENet pings every half
   // second, so only a peer that vanished stays this quiet, even on a link losing a fifth.

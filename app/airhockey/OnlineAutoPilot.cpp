@@ -59,8 +59,9 @@ void OnlineAutoPilot::Drive(engine::Application& app, PlayerControlNetwork& padd
   const float farEdge = home < 0.0f ? seat.max.y : seat.min.y;
   const double now = app.time().time;
   if (now - lastSample_ >= 0.5) {
-    // A puck that has hardly moved for half a second while within reach is pinned.
-    bool still = (b - lastPuck_).Magnitude() < 0.25f && (b - s).Magnitude() < 1.6f;
+    // A puck that has hardly moved for half a second against the paddle is pinned; one merely
+    // at rest (served) is not, it is there to be struck.
+    bool still = (b - lastPuck_).Magnitude() < 0.25f && (b - s).Magnitude() < kPinnedDistance;
     pinnedFor_ = still ? pinnedFor_ + (now - lastSample_) : 0.0;
     lastPuck_ = b;
     lastSample_ = now;
@@ -69,7 +70,8 @@ void OnlineAutoPilot::Drive(engine::Application& app, PlayerControlNetwork& padd
     retreatUntil_ = now + 0.4 + 0.4 * app.random().Value();
     pinnedFor_ = 0.0;
   }
-  const bool onOwnHalf = b.y * home > 0.0f;
+  // The own half, and the centre line with it: a puck served there at rest is for either to take.
+  const bool onOwnHalf = b.y * home > -kCentreReach;
   const bool inFront = (b.y - s.y) * home < 0.0f;
   engine::Vector2 want;
   if (now < retreatUntil_) {

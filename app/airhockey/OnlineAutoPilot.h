@@ -25,6 +25,10 @@ class OnlineAutoPilot : public engine::FrameSystem {
   static constexpr float kHandSpeed = 22.0f;  // world units per second
   // The mouse: the primary pointer the paddle reads.
   static constexpr int64_t kFinger = 0;
+  // How far past the centre line the puck still counts as on the own half, in world units.
+  static constexpr float kCentreReach = 0.3f;
+  // Centres closer than this: the paddle is pressing on the puck (radii 0.75 and about 0.5).
+  static constexpr float kPinnedDistance = 1.4f;
   bool down_ = false;
   engine::Vector2 at_;      // where the pointer is, in world units
   engine::Vector2 screen_;  // and on the screen, where it lifts

@@ -56,6 +56,7 @@ std::string OnlineRunner::Result::ToJson() const {
   j["bytes_received"] = bytesReceived;
   j["datagrams_sent"] = datagramsSent;
   j["datagrams_received"] = datagramsReceived;
+  j["rtt_ms"] = roundTripMs;
   return j.dump();
 }
 
@@ -139,7 +140,12 @@ void OnlineRunner::WatchMatch(engine::Application& app) {
     endedFlag_ = flag;
     match->onMatchEnded.Subscribe([flag](bool isWin) { *flag = isWin; });
   }
-  if (!connected_ && match->PlayerCount() >= 2) connected_ = true;
+  // Both on the link and both seated: only from then on does a missing player mean one left.
+  net::NetworkManager& net = net::NetworkManager::Of(app);
+  if (!connected_ && net.IsConnectedClient() && (!net.IsHost() || net.ConnectedClientsIds().size() >= 2) &&
+      match->PlayerCount() >= 2) {
+    connected_ = true;
+  }
   if (endedFlag_ && endedFlag_->has_value()) {
     bool win = **endedFlag_;
     endedFlag_->reset();
@@ -166,6 +172,10 @@ void OnlineRunner::EndMatch(engine::Application& app, bool win) {
   r.bytesReceived = net.Transport().ReceivedBytes() - receivedAtStart_;
   r.datagramsSent = net.Transport().SentDatagrams() - datagramsSentAtStart_;
   r.datagramsReceived = net.Transport().ReceivedDatagrams() - datagramsReceivedAtStart_;
+  if (!roundTrips_.empty()) {
+    std::nth_element(roundTrips_.begin(), roundTrips_.begin() + roundTrips_.size() / 2, roundTrips_.end());
+    r.roundTripMs = roundTrips_[roundTrips_.size() / 2];
+  }
   if (plan_.report) {
     std::fputs((r.ToJson() + "\n").c_str(), stdout);
     std::fflush(stdout);
@@ -251,11 +261,17 @@ void OnlineRunner::OnFrameEnd(engine::Application& app) {
         startTime_ = app.time().time;
         wallStart_ = std::chrono::steady_clock::now();
         connected_ = false;
+        roundTrips_.clear();
+        nextSample_ = app.time().unscaledTime + 1.0;
         if (endedFlag_) endedFlag_->reset();
         phase_ = Phase::Playing;
       }
       break;
     case Phase::Playing:
+      if (app.time().unscaledTime >= nextSample_) {
+        nextSample_ = app.time().unscaledTime + 1.0;
+        if (uint32_t rtt = net::NetworkManager::Of(app).Transport().RoundTripMs(); rtt > 0) roundTrips_.push_back(rtt);
+      }
       WatchMatch(app);
       if (phase_ == Phase::Playing && OtherPlayerLeft(app, *lobby)) Fail(app, "the other player left the match");
       break;

@@ -49,6 +49,8 @@ class OnlineRunner : public engine::FrameSystem {
     uint64_t bytesReceived = 0;
     uint64_t datagramsSent = 0;
     uint64_t datagramsReceived = 0;
+    // The median of ENet's round-trip estimate, sampled once a second of the match; 0 when none.
+    uint32_t roundTripMs = 0;
     std::string ToJson() const;
   };
 
@@ -90,6 +92,8 @@ class OnlineRunner : public engine::FrameSystem {
   double startTime_ = 0.0;
   uint64_t sentAtStart_ = 0, receivedAtStart_ = 0, datagramsSentAtStart_ = 0, datagramsReceivedAtStart_ = 0;
   std::chrono::steady_clock::time_point wallStart_;
+  std::vector<uint32_t> roundTrips_;
+  double nextSample_ = 0.0;
   std::chrono::steady_clock::time_point runStart_;
   struct Awaited {
     std::shared_ptr<LocalPlayer> member;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -146,6 +147,59 @@ TEST_P(OnlineProgram, TwoScriptedGamesPlayTwoMatchesThroughTheRelayAndAgreeOnEve
   }
   services.Signal(SIGTERM);
   EXPECT_EQ(services.Wait(10s), 0) << services.ErrorTail();
+}
+
+// A run that cannot get to its match says why on one line and ends with 1, leaving nobody waiting.
+TEST(OnlineProgramFailures, EachSaysWhyOnOneLineAndExitsWithOne) {
+  enginetest::ScratchFolder scratch("airhockey-online");
+  ChildProcess services(AIRHOCKEY_SERVICES_PROGRAM, {"--listen", "127.0.0.1:0", "--relay", "127.0.0.1:0", "--log-level", "error"},
+                        scratch.path() / "services.err");
+  std::optional<std::string> listening = services.ReadLine(10s);
+  ASSERT_TRUE(listening) << services.ErrorTail();
+  const std::string url = listening->substr(10, listening->find(' ', 10) - 10);
+  struct Failure {
+    std::vector<std::string> args;
+    std::string said;
+  };
+  const Failure failures[] = {
+      {{"join-code", "ZZZZZZ", "--services", url}, "airhockey: no lobby: "},
+      {{"quick", "--services", url}, "airhockey: no lobby: "},
+      {{"create", "--services", url, "--timeout", "3"}, "airhockey: the online run did not finish within 3 s (waiting in the lobby"},
+      // Nothing answers there.
+      {{"create", "--services", "http://127.0.0.1:1"}, "airhockey: no sign-in at the online services"},
+  };
+  int n = 0;
+  for (const Failure& f : failures) {
+    std::vector<std::string> args{"--headless", "--online"};
+    args.insert(args.end(), f.args.begin(), f.args.end());
+    args.insert(args.end(), {"--profile", (scratch.path() / std::to_string(n)).string()});
+    ChildProcess game(AIRHOCKEY_PROGRAM, args, scratch.path() / (std::to_string(n++) + ".err"));
+    game.ReadAll(120s);
+    EXPECT_EQ(game.Wait(10s), 1) << f.args.front();
+    EXPECT_NE(game.ErrorTail(3).find(f.said), std::string::npos) << game.ErrorTail();
+  }
+
+  // The other player's game dies mid-match: the link falls silent and the run ends with it.
+  auto player = [&](const std::string& who, std::vector<std::string> way) {
+    std::vector<std::string> args{"--headless", "--online"};
+    args.insert(args.end(), way.begin(), way.end());
+    args.insert(args.end(), {"--autoplay", "--services", url, "--profile", (scratch.path() / who).string(), "--timeout", "90"});
+    return std::make_unique<ChildProcess>(AIRHOCKEY_PROGRAM, args, scratch.path() / (who + ".err"));
+  };
+  std::unique_ptr<ChildProcess> host = player("left-host", {"create"});
+  std::optional<std::string> lobby = host->ReadLine(30s);
+  ASSERT_TRUE(lobby) << host->ErrorTail();
+  std::unique_ptr<ChildProcess> guest = player("left-guest", {"join-code", Json::parse(*lobby).value("code", "")});
+  ASSERT_TRUE(guest->ReadLine(30s)) << guest->ErrorTail();
+  // Long enough for the ready check and the relay to start the match.
+  std::this_thread::sleep_for(8s);
+  guest->Signal(SIGKILL);
+  host->ReadAll(60s);
+  EXPECT_EQ(host->Wait(10s), 1);
+  EXPECT_NE(host->ErrorTail(3).find("airhockey: the other player left the match"), std::string::npos) << host->ErrorTail();
+
+  services.Signal(SIGTERM);
+  EXPECT_EQ(services.Wait(10s), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, OnlineProgram,

@@ -117,6 +117,10 @@ bool OnlineRunner::EveryoneBackInTheLobby(LobbyGameManager& lobby) const {
   if (local.PlayerCount() < local.MaxPlayerCount.Value()) return false;
   // A ready still standing from the match before would start the next one while that player
   // is still on the end popup.
+  return OthersBack();
+}
+
+bool OnlineRunner::OthersBack() const {
   return std::all_of(awaited_.begin(), awaited_.end(), [](const Awaited& a) { return *a.back; });
 }
 
@@ -181,8 +185,11 @@ void OnlineRunner::EndMatch(engine::Application& app, bool win) {
     std::fflush(stdout);
   }
   if (onResult) onResult(r);
+  // From now on the other player's leaving its popup shows in the lobby, as its status leaves Ready.
+  if (LobbyGameManager* lobby = LobbyGameManager::Instance()) AwaitOthersBack(*lobby);
   // A moment on the popup, as a player has, before leaving it.
-  leaveAt_ = app.time().time + plan_.endPopupSeconds;
+  leaveAt_ = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                   std::chrono::duration<double>(plan_.endPopupSeconds));
   phase_ = Phase::OnEndPopup;
 }
 
@@ -273,17 +280,28 @@ void OnlineRunner::OnFrameEnd(engine::Application& app) {
         if (uint32_t rtt = net::NetworkManager::Of(app).Transport().RoundTripMs(); rtt > 0) roundTrips_.push_back(rtt);
       }
       WatchMatch(app);
-      if (phase_ == Phase::Playing && OtherPlayerLeft(app, *lobby)) Fail(app, "the other player left the match");
+      if (phase_ == Phase::Playing && OtherPlayerLeft(app, *lobby)) {
+        std::string left;
+        if (OnlineGameManager* match = OnlineGameManager::Instance()) {
+          for (const engine::Ref<PlayerControlNetwork>& seat : match->playerControlNetworks) {
+            left += (left.empty() ? "" : " and ") + (seat ? std::to_string(seat->Score()) : std::string("?"));
+          }
+        }
+        Fail(app, "the other player left the match" + (left.empty() ? std::string() : " (still to concede: " + left + ")"));
+      }
       break;
     case Phase::OnEndPopup: {
-      if (app.time().time + 1e-9 < leaveAt_) break;
+      const auto now = std::chrono::steady_clock::now();
+      if (now < leaveAt_) break;
+      // The host's leaving ends the link for both, and over a lossy one the client may not have
+      // heard the last goal yet: the host leaves once the client has left its own popup.
+      if (lobby->LocalUser().IsHost.Value() && !OthersBack() && now < leaveAt_ + kHostWaitForClient) break;
       StackUI* stack = StackUI::Instance();
       auto* popup = stack != nullptr ? dynamic_cast<EndGamePopup*>(stack->Current()) : nullptr;
       if (popup == nullptr) {
         Fail(app, "the match ended with no end popup to leave it by");
         break;
       }
-      AwaitOthersBack(*lobby);
       popup->OnClick();
       connected_ = false;
       ++done_;

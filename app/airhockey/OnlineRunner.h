@@ -32,7 +32,10 @@ class OnlineRunner : public engine::FrameSystem {
     int matches = 1;
     bool report = false;
     double timeoutSeconds = 600.0;    // wall seconds for the whole run
-    double endPopupSeconds = 2.0;     // game seconds on the end popup before leaving it
+    // Wall seconds on the end popup before leaving it. Leaving ends the network game for both, so
+    // the other player's own end (the last goal, its popup) must have crossed the link by then,
+    // resent over a lossy one too.
+    double endPopupSeconds = 3.0;
   };
   struct Result {
     int match = 0;  // from 1
@@ -71,9 +74,12 @@ class OnlineRunner : public engine::FrameSystem {
   enum class Phase { Starting, SigningIn, Joining, InLobby, StartingGame, Playing, OnEndPopup, Leaving, Finished };
   void Fail(engine::Application& app, const std::string& why);
   void Ask(LobbyGameManager& lobby);
+  // A host waits no longer than this past its own pause for the client to leave its popup.
+  static constexpr std::chrono::seconds kHostWaitForClient{20};
   // After a match: the other players still Ready from it, watched until they leave Ready.
   void AwaitOthersBack(LobbyGameManager& lobby);
   void ForgetAwaited();
+  bool OthersBack() const;
   bool EveryoneBackInTheLobby(LobbyGameManager& lobby) const;
   bool OtherPlayerLeft(engine::Application& app, LobbyGameManager& lobby) const;
   void WatchMatch(engine::Application& app);
@@ -87,7 +93,7 @@ class OnlineRunner : public engine::FrameSystem {
   bool sawBoth_ = false;     // the lobby has held both players
   bool connected_ = false;   // the network game has both players on it
   std::optional<bool> ended_;  // this match's result, once the end popup opened
-  double leaveAt_ = 0.0;
+  std::chrono::steady_clock::time_point leaveAt_;
   int64_t startFrame_ = 0;
   double startTime_ = 0.0;
   uint64_t sentAtStart_ = 0, receivedAtStart_ = 0, datagramsSentAtStart_ = 0, datagramsReceivedAtStart_ = 0;

@@ -25,7 +25,8 @@ using enginetest::ChildProcess;
 using Json = nlohmann::json;
 
 constexpr int kMatches = 2;
-// Game seconds per wall second: the networked match plays as it does at 1, in half the time.
+// Game seconds per wall second. At 2 a match lasts about as many game seconds as at 1 (some 40 to
+// 50 to the target of 7), so in half the wall time; the relay's real delays then weigh double.
 constexpr const char* kPace = "2";
 constexpr std::chrono::seconds kRunLimit{420};
 
@@ -105,8 +106,13 @@ TEST_P(OnlineProgram, TwoScriptedGamesPlayTwoMatchesThroughTheRelayAndAgreeOnEve
   Output guestRun = Collect(guest->ReadAll(60s));
   std::optional<int> hostExit = host->Wait(10s);
   std::optional<int> guestExit = guest->Wait(10s);
-  EXPECT_EQ(hostExit, 0) << host->ErrorTail();
-  EXPECT_EQ(guestExit, 0) << guest->ErrorTail();
+  auto dump = [](const Output& o) {
+    std::string text;
+    for (const Json& r : o.reports) text += r.dump() + "\n";
+    return text;
+  };
+  EXPECT_EQ(hostExit, 0) << host->ErrorTail() << dump(hostRun) << dump(guestRun);
+  EXPECT_EQ(guestExit, 0) << guest->ErrorTail(80);
   ASSERT_EQ(guestRun.other.size(), 1u);
   Json guestLobby = Json::parse(guestRun.other[0], nullptr, false);
   EXPECT_EQ(guestLobby.value("code", ""), code);

@@ -6,6 +6,7 @@
 #include "game/feedback/SoundManager.h"
 #include "game/match/CameraController.h"
 #include "game/online/BallNetwork.h"
+#include "game/online/OnlineGameManager.h"
 #include "game/online/PlayerControlNetwork.h"
 
 void CenterCollisionNetwork::Reflect(engine::Reflector& r) {
@@ -27,6 +28,13 @@ void CenterCollisionNetwork::OnDestroy() {
 void CenterCollisionNetwork::OnTriggerEnter2D(engine::Collider2D& other) {
   PlayerControlNetwork* player = playerControlNetwork.Get();
   if (!IsHost() || player == nullptr || !other.gameObject().CompareTag("Ball")) return;
+  // A decided match takes no more goals: the puck may still roll while the end popups open, and
+  // a goal then would leave the peers showing different final scores.
+  if (const OnlineGameManager* match = OnlineGameManager::Instance()) {
+    for (const engine::Ref<PlayerControlNetwork>& seat : match->playerControlNetworks) {
+      if (seat && seat->End()) return;
+    }
+  }
   player->RemoveScore();
   // The seat that conceded is served the puck at its own spot.
   const engine::Vector2 serve = player->PositionData().ballPoint;

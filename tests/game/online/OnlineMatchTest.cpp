@@ -97,6 +97,13 @@ TEST_F(OnlineMatch, TwoPlayersPlayToTheEndGoBackToTheirLobbyAndPlayAgain) {
   EXPECT_EQ(EndPopup(host)->score->text, "7 - 0");
   EXPECT_EQ(EndPopup(guest)->score->text, "0 - 7");
 
+  // The puck still rolls, but a decided match takes no more goals.
+  host.game.app->MakeCurrent();
+  puck->rigidbody->SetPosition(m->centerCollisions[0]->gameObject().transform().Position().XY());
+  Until({&host, &guest}, [] { return false; }, 120);
+  EXPECT_EQ(m->playerControlNetworks[0]->Score(), 7);
+  EXPECT_EQ(gametest::TextOf(gametest::Find(guest.game, "Canvas/OnlineHud/Score0")), "0");
+
   // Back to the lobby, whoever taps first.
   ASSERT_TRUE(guest.TapAt("EndGamePopup/Panel/Lobby"));
   ASSERT_TRUE(host.TapAt("EndGamePopup/Panel/Lobby"));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/object/Transform.h"
+#include "engine/render/SpriteRenderer.h"
 #include "game/online/BallNetwork.h"
 #include "game/online/CenterCollisionNetwork.h"
 #include "game/online/EndGamePopup.h"
@@ -72,6 +73,9 @@ TEST_F(OnlineMatch, TwoPlayersPlayToTheEndGoBackToTheirLobbyAndPlayAgain) {
     EXPECT_EQ(gametest::TextOf(gametest::Find(p->game, "Canvas/OnlineHud/Name0")), "Ann");
     EXPECT_EQ(gametest::TextOf(gametest::Find(p->game, "Canvas/OnlineHud/Name1")), "Bob");
     EXPECT_EQ(m->playerControlNetworks[0]->OwnerClientId(), 0u) << "the host's paddle takes seat 0";
+    EXPECT_NE(m->playerControlNetworks[0]->GetComponent<engine::SpriteRenderer>()->sprite,
+              m->playerControlNetworks[1]->GetComponent<engine::SpriteRenderer>()->sprite)
+        << "the two paddles look different";
   }
   EXPECT_NEAR(CameraTurn(host), 0.0f, 0.01f);
   EXPECT_NEAR(std::fabs(CameraTurn(guest)), 180.0f, 0.01f) << "the guest looks from the other end";

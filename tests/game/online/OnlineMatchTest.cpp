@@ -3,6 +3,8 @@
 // go back to their lobby together and start again.
 #include <gtest/gtest.h>
 
+#include <SDL_keycode.h>
+
 #include <string>
 #include <vector>
 
@@ -100,6 +102,16 @@ TEST_F(OnlineMatch, TwoPlayersPlayToTheEndGoBackToTheirLobbyAndPlayAgain) {
   EXPECT_TRUE(EndPopup(guest)->lose->ActiveSelf());
   EXPECT_EQ(EndPopup(host)->score->text, "7 - 0");
   EXPECT_EQ(EndPopup(guest)->score->text, "0 - 7");
+
+  // The back key leaves a result on screen, as offline; only the button leads back.
+  guest.game.app->MakeCurrent();
+  for (engine::AppEventType type : {engine::AppEventType::KeyDown, engine::AppEventType::KeyUp}) {
+    engine::AppEvent key(type);
+    key.key = SDLK_ESCAPE;
+    guest.game.app->QueueEvent(key);
+    guest.game.Frames(1);
+  }
+  EXPECT_NE(EndPopup(guest), nullptr);
 
   // Back to the lobby, whoever taps first.
   ASSERT_TRUE(guest.TapAt("EndGamePopup/Panel/Lobby"));

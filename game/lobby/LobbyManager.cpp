@@ -96,6 +96,9 @@ struct LobbyManager::Core {
   // Lobby data asked for and not sent yet. An answer that comes meanwhile replaces the record,
   // so the values wait here and are laid over it when the next update goes.
   LobbyManager::DataMap unsentLobbyData;
+  // The update of the player's entry that waits out the limiter's window. One dropped meanwhile
+  // is laid over it, so the player's last status always goes out.
+  std::shared_ptr<api::UpdatePlayerRequest> waitingPlayerUpdate;
 
   ~Core() {
     for (auto& subscription : subscriptions) subscription->Stop();
@@ -125,6 +128,7 @@ struct LobbyManager::Core {
   void Dispose() {
     m_CurrentLobby.reset();
     unsentLobbyData.clear();
+    waitingPlayerUpdate.reset();
     m_LobbyEventCallbacks = std::make_shared<LobbyHandlerSet>();
     if (subscriptions.empty()) return;
     std::vector<std::unique_ptr<LobbyEventSubscription>> ended;
@@ -299,15 +303,26 @@ engine::Task<> Leave(std::shared_ptr<Core> core) {
 engine::Task<> UpdatePlayer(std::shared_ptr<Core> core, api::UpdatePlayerRequest request,
                             std::optional<std::string> lobbyId) {
   if (!core->InLobby()) co_return;
-  if (core->m_UpdatePlayerCooldown->TaskQueued) co_return;
+  if (core->m_UpdatePlayerCooldown->TaskQueued) {
+    if (api::UpdatePlayerRequest* waiting = core->waitingPlayerUpdate.get()) {
+      for (auto& [key, value] : request.data) waiting->data[key] = std::move(value);
+      if (request.allocationId) waiting->allocationId = std::move(request.allocationId);
+      if (request.connectionInfo) waiting->connectionInfo = std::move(request.connectionInfo);
+    }
+    co_return;
+  }
+  auto mine = std::make_shared<api::UpdatePlayerRequest>(std::move(request));
   InLine place = JoinLine(*core, core->lastPlayerUpdate);
+  core->waitingPlayerUpdate = mine;
   engine::Task<> queued = core->m_UpdatePlayerCooldown->QueueUntilCooldown();
   co_await queued;
+  if (core->waitingPlayerUpdate == mine) core->waitingPlayerUpdate.reset();
   engine::Task<> turn = AwaitTurn(place.before);
   co_await turn;
   if (core->destroyed || !core->m_CurrentLobby) co_return;
+  api::UpdatePlayerRequest sending = std::move(*mine);
   std::string id = lobbyId ? *lobbyId : core->m_CurrentLobby->id;
-  engine::Task<api::LobbyRecord> updating = core->Service().UpdatePlayer(std::move(id), core->PlayerId(), std::move(request));
+  engine::Task<api::LobbyRecord> updating = core->Service().UpdatePlayer(std::move(id), core->PlayerId(), std::move(sending));
   api::LobbyRecord lobby = co_await updating;
   if (!core->destroyed) core->m_CurrentLobby = std::move(lobby);
   place.mine.SetResult();

@@ -298,12 +298,13 @@ TEST(LobbyManager, OfQuickPlayerUpdatesFourGoAtOnceTheFifthAfterTheWindowAndASix
 
   engine::Task<> sixth = player.lobby->UpdatePlayerDataAsync({{"DisplayName", "v6"}});
   world.Settle();
-  EXPECT_TRUE(sixth.IsDone()) << "dropped at once while the fifth waits";
+  EXPECT_TRUE(sixth.IsDone()) << "no call of its own while the fifth waits";
   const std::int64_t start = world.Now();
   ASSERT_TRUE(world.AdvanceUntil([&] { return updates[4].IsDone(); }, 6000));
   EXPECT_EQ(world.Now() - start, 5100);
   updates[4].Get();
-  EXPECT_EQ(player.lobby->CurrentLobby()->players[0].data.at("DisplayName").value, "v5") << "the sixth was never sent";
+  // Its value is not lost: it goes out with the fifth, so the others see the player as they are.
+  EXPECT_EQ(player.lobby->CurrentLobby()->players[0].data.at("DisplayName").value, "v6");
 }
 
 // Two updates of one record asked for back to back: the second waits for the first's answer, so

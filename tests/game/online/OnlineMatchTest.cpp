@@ -94,6 +94,10 @@ TEST_F(OnlineMatch, TwoPlayersPlayToTheEndGoBackToTheirLobbyAndPlayAgain) {
   EXPECT_EQ(gametest::TextOf(gametest::Find(host.game, "Canvas/OnlineHud/Score1")), "1");
   EXPECT_EQ(gametest::TextOf(gametest::Find(host.game, "Canvas/OnlineHud/Score0")), "0");
 
+  // A match lasts longer than the lobby client's five-second window for player updates, so what
+  // the lobby flow published on the way in has all gone out before the match ends.
+  onlineplay::Until({&host, &guest}, [&] { return host.game.app->time().unscaledTime > 8.0; }, 100'000);
+
   // The guest's last goal conceded ends it: opposite results and the same score on both.
   host.game.app->MakeCurrent();
   m->playerControlNetworks[1]->SetScore(0);
@@ -130,7 +134,11 @@ TEST_F(OnlineMatch, TwoPlayersPlayToTheEndGoBackToTheirLobbyAndPlayAgain) {
 
   // A second ready-up starts a second match.
   for (Player* p : {&guest, &host}) {
-    ASSERT_TRUE(Until({p}, [&] { return p->MyReadyButton() != nullptr; }));
+    // The lobby screen comes back in with its own animation; a finger lands once it is there.
+    ASSERT_TRUE(Until({&host, &guest}, [&] {
+      engine::GameObject* ready = p->MyReadyButton();
+      return ready != nullptr && gametest::Reachable(*p->game.app, *ready);
+    })) << (p == &host ? "host" : "guest") << " shows " << p->Top() << " over " << p->Frames() << " frames";
     ASSERT_TRUE(p->TapObject(p->MyReadyButton()));
   }
   ASSERT_TRUE(Until({&host, &guest}, [&] { return BothSeated(); }, 30'000));

@@ -88,6 +88,18 @@ struct LobbyManager::Core {
   services::client::HttpTransport* serviceTransport = nullptr;
   bool reportOwnChanges = false;
 
+  // The last update of the player's entry and of the lobby asked for, each done once its answer
+  // is in: the next of its kind waits for it. Two on the transport's workers at once may reach
+  // the service in either order, and the older would then win.
+  engine::Task<> lastPlayerUpdate;
+  engine::Task<> lastLobbyUpdate;
+  // Lobby data asked for and not sent yet. An answer that comes meanwhile replaces the record,
+  // so the values wait here and are laid over it when the next update goes.
+  LobbyManager::DataMap unsentLobbyData;
+  // The update of the player's entry that waits out the limiter's window. One dropped meanwhile
+  // is laid over it, so the player's last status always goes out.
+  std::shared_ptr<api::UpdatePlayerRequest> waitingPlayerUpdate;
+
   ~Core() {
     for (auto& subscription : subscriptions) subscription->Stop();
   }
@@ -115,6 +127,8 @@ struct LobbyManager::Core {
 
   void Dispose() {
     m_CurrentLobby.reset();
+    unsentLobbyData.clear();
+    waitingPlayerUpdate.reset();
     m_LobbyEventCallbacks = std::make_shared<LobbyHandlerSet>();
     if (subscriptions.empty()) return;
     std::vector<std::unique_ptr<LobbyEventSubscription>> ended;
@@ -130,6 +144,29 @@ struct LobbyManager::Core {
 namespace {
 
 using Core = LobbyManager::Core;
+
+// A place in the line of one kind of update: `mine` is done when this update has its answer (or
+// gave up: a source dropped unfinished completes too), and `before` when the previous one has.
+struct InLine {
+  engine::TaskCompletionSource<> mine;
+  engine::Task<> before;
+};
+
+InLine JoinLine(Core& core, engine::Task<>& last) {
+  core.Service();  // signed in, so there is a transport and its queue
+  InLine place{engine::TaskCompletionSource<>(core.serviceTransport->Queue()), {}};
+  place.before = std::exchange(last, place.mine.GetTask());
+  return place;
+}
+
+// Waits for the update before; how that one ended is its own caller's business.
+engine::Task<> AwaitTurn(engine::Task<> before) {
+  if (!before.Valid() || before.IsDone()) co_return;
+  try {
+    co_await before;
+  } catch (const engine::TaskAbandoned&) {
+  }
+}
 
 // ---- the calls, each a coroutine holding the core so a manager gone meanwhile is no fault
 
@@ -266,23 +303,46 @@ engine::Task<> Leave(std::shared_ptr<Core> core) {
 engine::Task<> UpdatePlayer(std::shared_ptr<Core> core, api::UpdatePlayerRequest request,
                             std::optional<std::string> lobbyId) {
   if (!core->InLobby()) co_return;
-  if (core->m_UpdatePlayerCooldown->TaskQueued) co_return;
+  if (core->m_UpdatePlayerCooldown->TaskQueued) {
+    if (api::UpdatePlayerRequest* waiting = core->waitingPlayerUpdate.get()) {
+      for (auto& [key, value] : request.data) waiting->data[key] = std::move(value);
+      if (request.allocationId) waiting->allocationId = std::move(request.allocationId);
+      if (request.connectionInfo) waiting->connectionInfo = std::move(request.connectionInfo);
+    }
+    co_return;
+  }
+  auto mine = std::make_shared<api::UpdatePlayerRequest>(std::move(request));
+  InLine place = JoinLine(*core, core->lastPlayerUpdate);
+  core->waitingPlayerUpdate = mine;
   engine::Task<> queued = core->m_UpdatePlayerCooldown->QueueUntilCooldown();
   co_await queued;
+  if (core->waitingPlayerUpdate == mine) core->waitingPlayerUpdate.reset();
+  engine::Task<> turn = AwaitTurn(place.before);
+  co_await turn;
   if (core->destroyed || !core->m_CurrentLobby) co_return;
+  api::UpdatePlayerRequest sending = std::move(*mine);
   std::string id = lobbyId ? *lobbyId : core->m_CurrentLobby->id;
-  engine::Task<api::LobbyRecord> updating = core->Service().UpdatePlayer(std::move(id), core->PlayerId(), std::move(request));
+  engine::Task<api::LobbyRecord> updating = core->Service().UpdatePlayer(std::move(id), core->PlayerId(), std::move(sending));
   api::LobbyRecord lobby = co_await updating;
   if (!core->destroyed) core->m_CurrentLobby = std::move(lobby);
+  place.mine.SetResult();
 }
 
 engine::Task<> UpdateLobby(std::shared_ptr<Core> core, LobbyManager::DataMap data) {
   if (!core->InLobby()) co_return;
-  // Merged into the stored record itself: values of an update that is then dropped stay there and
-  // travel with the next one.
+  // Values of an update that is then dropped stay and travel with the next one.
+  for (const auto& [key, text] : data) core->unsentLobbyData[key] = text;
+  if (core->m_UpdateLobbyCooldown->TaskQueued) co_return;
+  InLine place = JoinLine(*core, core->lastLobbyUpdate);
+  engine::Task<> queued = core->m_UpdateLobbyCooldown->QueueUntilCooldown();
+  co_await queued;
+  engine::Task<> turn = AwaitTurn(place.before);
+  co_await turn;
+  if (core->destroyed || !core->m_CurrentLobby) co_return;
+  // Merged into the stored record itself, so that earlier data goes with every update.
   api::LobbyData& merged = core->m_CurrentLobby->data;
   bool locked = false;
-  for (const auto& [key, text] : data) {
+  for (const auto& [key, text] : core->unsentLobbyData) {
     api::LobbyDataValue value;
     value.value = text;
     value.visibility = api::Visibility::Public;
@@ -294,16 +354,14 @@ engine::Task<> UpdateLobby(std::shared_ptr<Core> core, LobbyManager::DataMap dat
       locked = !state || *state != LobbyState::Lobby;
     }
   }
-  if (core->m_UpdateLobbyCooldown->TaskQueued) co_return;
-  engine::Task<> queued = core->m_UpdateLobbyCooldown->QueueUntilCooldown();
-  co_await queued;
-  if (core->destroyed || !core->m_CurrentLobby) co_return;
+  core->unsentLobbyData.clear();
   api::UpdateLobbyRequest request;
   for (const auto& [key, value] : core->m_CurrentLobby->data) request.data[key] = value;
   request.isLocked = locked;
   engine::Task<api::LobbyRecord> updating = core->Service().UpdateLobby(core->m_CurrentLobby->id, std::move(request));
   api::LobbyRecord lobby = co_await updating;
   if (!core->destroyed) core->m_CurrentLobby = std::move(lobby);
+  place.mine.SetResult();
 }
 
 engine::Task<> Delete(std::shared_ptr<Core> core) {

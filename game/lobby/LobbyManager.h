@@ -20,8 +20,10 @@
 
 // The game's one caller of the lobby service. Every call first passes the limiter of its kind, so
 // taps never run past the service's quotas; a refused call yields none rather than failing. Errors
-// of the service reach the caller as ServiceException. A hosted lobby is kept alive by a heartbeat
-// loop, and a bound LocalLobby follows the lobby's event stream. Main thread only.
+// of the service reach the caller as ServiceException. Updates of the player's entry, and of the
+// lobby, go out one at a time in the order asked, so the service keeps the latest. A hosted lobby
+// is kept alive by a heartbeat loop, and a bound LocalLobby follows the lobby's event stream.
+// Main thread only.
 class LobbyManager {
  public:
   using Lobby = services::api::LobbyRecord;

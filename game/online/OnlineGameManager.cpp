@@ -8,6 +8,7 @@
 #include "engine/object/SceneManager.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/object/Transform.h"
+#include "engine/render/SpriteRenderer.h"
 #include "game/core/GameHost.h"
 #include "game/core/GameResource.h"
 #include "game/frames/NotificationPopup.h"
@@ -37,6 +38,7 @@ void OnlineGameManager::Reflect(engine::Reflector& r) {
   r.Field("positionDatas", positionDatas);
   r.Field("centerCollisions", centerCollisions);
   r.Field("scoreNetworkUIs", scoreNetworkUIs);
+  r.Field("seatSprites", seatSprites);
 }
 
 void OnlineGameManager::Awake() {
@@ -125,6 +127,9 @@ void OnlineGameManager::AddPlayer(PlayerControlNetwork& player) {
   std::shared_ptr<LocalPlayer> member;
   if (LobbyGameManager* lobby = LobbyGameManager::Instance()) member = lobby->LocalLobby().GetLocalPlayer(static_cast<int>(i));
   player.Initialize(positionDatas[i], std::move(member));
+  if (i < seatSprites.size() && !seatSprites[i].empty()) {
+    if (auto* look = player.gameObject().GetComponentInChildren<engine::SpriteRenderer>(true)) look->sprite = seatSprites[i];
+  }
   if (i < centerCollisions.size() && centerCollisions[i]) {
     centerCollisions[i]->Initialize(player);
   } else {

@@ -65,6 +65,8 @@ class OnlineGameManager : public net::NetworkBehaviour {
   std::vector<engine::Ref<CenterCollisionNetwork>> centerCollisions;
   // One score label per seat index, authored in the scene.
   std::vector<engine::Ref<ScoreNetworkUI>> scoreNetworkUIs;
+  // The sprite of each seat's paddle, so the two players tell theirs apart at a glance.
+  std::vector<std::string> seatSprites;
 
  private:
   engine::Routine WatchForTheEnd();

@@ -14,6 +14,7 @@
 #include "game/frames/YesNoPopup.h"
 #include "game/lobby/LobbyGameManager.h"
 #include "net/NetworkManager.h"
+#include "services/client/HttpTransport.h"
 #include "services/client/LobbyService.h"
 #include "services/client/OnlineServices.h"
 #include "tests/game/match/MatchTestSupport.h"
@@ -261,22 +262,55 @@ TEST(LobbyGameManager, AnUnreachableServerIsToldAndTheListStopsWaiting) {
   EXPECT_EQ(player.Notice().rfind("Error listing lobbies : (1900) ", 0), 0u) << player.Notice();
 }
 
-TEST(LobbyGameManager, ClosingTheWindowInALobbyLeavesItFirstThenQuits) {
-  FlowServices services;
-  OnlineGame host(services.Url());
-  OnlineGame guest(services.Url());
-  ASSERT_TRUE(Until({&host, &guest}, [&] { return host().SignInFinished() && guest().SignInFinished(); }));
-  host().CreateLobby("Den", false);
-  ASSERT_TRUE(Until({&host}, [&] { return host().LocalGameState() == State::Lobby; }));
-  guest().JoinLobby(LobbyIdOf(host), std::nullopt);
-  ASSERT_TRUE(Until({&host, &guest}, [&] {
-    return host().LocalLobby().PlayerCount() == 2 && guest().LocalGameState() == State::Lobby;
-  }));
+// Two games in one lobby, the guest's leave held at the service so that a test decides when it
+// is answered, whatever the machine's speed.
+struct ALobbyOfTwo {
+  void Enter() {
+    ASSERT_TRUE(Until({&host, &guest}, [&] { return host().SignInFinished() && guest().SignInFinished(); }));
+    host().CreateLobby("Den", false);
+    ASSERT_TRUE(Until({&host}, [&] { return host().LocalGameState() == State::Lobby; }));
+    guest().JoinLobby(LobbyIdOf(host), std::nullopt);
+    ASSERT_TRUE(Until({&host, &guest}, [&] {
+      return host().LocalLobby().PlayerCount() == 2 && guest().LocalGameState() == State::Lobby;
+    }));
+    held.Hold("DELETE", "/players/" + guest().LocalUser().ID.Value().value_or("?"));
+  }
+  // Closes the guest's window; true once its leave has reached the service.
+  bool CloseTheGuest() {
+    guest.game.app->QueueEvent(engine::AppEvent(engine::AppEventType::Quit));
+    guest.game.app->Step();
+    return held.AwaitHeld(1);
+  }
 
-  guest.game.app->QueueEvent(engine::AppEvent(engine::AppEventType::Quit));
-  guest.game.app->Step();
-  EXPECT_TRUE(guest.game.app->IsRunning()) << "the game stays until its leave is sent";
-  ASSERT_TRUE(Until({&host, &guest}, [&] { return !guest.game.app->IsRunning(); }));
+  FlowServices services;
+  clienttest::HeldRequests held{*services.server};
+  OnlineGame host{services.Url()};
+  OnlineGame guest{services.Url()};
+};
+
+// Waits in real time until none of the game's service calls is underway: every answer is then on
+// its queue for the next frame.
+bool CallsSettled(OnlineGame& g) {
+  services::client::HttpTransport* transport = services::client::OnlineServices::Of(*g.game.app).Authentication().Transport();
+  for (int i = 0; i < 20'000 && transport != nullptr && transport->CallsUnderway() != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return transport == nullptr || transport->CallsUnderway() == 0;
+}
+
+TEST(LobbyGameManager, ClosingTheWindowInALobbyLeavesItFirstThenQuits) {
+  ALobbyOfTwo lobby;
+  ASSERT_NO_FATAL_FAILURE(lobby.Enter());
+  auto& [services, held, host, guest] = lobby;
+  ASSERT_TRUE(lobby.CloseTheGuest());
+  // Most of the two seconds a quit waits at most, by the game's own clock.
+  for (int i = 0; i < 90; ++i) guest.game.app->Step();
+  EXPECT_TRUE(guest.game.app->IsRunning()) << "the game stays until its leave is answered";
+
+  held.LetGo();
+  ASSERT_TRUE(CallsSettled(guest));
+  // Still short of the two seconds: it is the answer that ends the wait.
+  ASSERT_TRUE(Until({&guest}, [&] { return !guest.game.app->IsRunning(); }, 5)) << "the answer ends the wait";
   ASSERT_TRUE(Until({&host}, [&] { return host().LocalLobby().PlayerCount() == 1; }));
 
   // In no lobby, a close quits at once.
@@ -284,6 +318,18 @@ TEST(LobbyGameManager, ClosingTheWindowInALobbyLeavesItFirstThenQuits) {
   idle.game.app->QueueEvent(engine::AppEvent(engine::AppEventType::Quit));
   idle.game.app->Step();
   EXPECT_FALSE(idle.game.app->IsRunning());
+}
+
+TEST(LobbyGameManager, AClosedWindowWhoseLeaveGoesUnansweredQuitsAfterItsTwoSeconds) {
+  ALobbyOfTwo lobby;
+  ASSERT_NO_FATAL_FAILURE(lobby.Enter());
+  auto& [services, held, host, guest] = lobby;
+  ASSERT_TRUE(lobby.CloseTheGuest());
+  ASSERT_TRUE(Until({&guest}, [&] { return !guest.game.app->IsRunning(); }, 600)) << "a dead service keeps no window open";
+  EXPECT_EQ(host().LocalLobby().PlayerCount(), 2) << "the leave is still held";
+  // Once the service takes it, the seat frees all the same.
+  held.LetGo();
+  ASSERT_TRUE(Until({&host}, [&] { return host().LocalLobby().PlayerCount() == 1; }));
 }
 
 TEST(LobbyGameManager, TheRelayIsReachedAtTheFirstSecureUdpEndpointOrElseTheFallback) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "services/api/ErrorCodes.h"
 #include "services/client/LobbyService.h"
 #include "tests/game/lobby/LobbyTestSupport.h"
+#include "tests/services/client/ClientTestSupport.h"
 
 namespace {
 
@@ -291,18 +293,65 @@ TEST(LobbyManager, OfQuickPlayerUpdatesFourGoAtOnceTheFifthAfterTheWindowAndASix
   world.Settle();
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(updates[static_cast<std::size_t>(i)].IsDone()) << "update " << i + 1;
   EXPECT_FALSE(updates[4].IsDone());
-  // The four race each other on the transport's workers: any of them may be answered last.
-  const std::string sent = player.lobby->CurrentLobby()->players[0].data.at("DisplayName").value;
-  EXPECT_TRUE(sent == "v1" || sent == "v2" || sent == "v3" || sent == "v4") << sent;
+  // The four go one after another, in the order asked: the last of them is what the service keeps.
+  EXPECT_EQ(player.lobby->CurrentLobby()->players[0].data.at("DisplayName").value, "v4");
 
   engine::Task<> sixth = player.lobby->UpdatePlayerDataAsync({{"DisplayName", "v6"}});
   world.Settle();
-  EXPECT_TRUE(sixth.IsDone()) << "dropped at once while the fifth waits";
+  EXPECT_TRUE(sixth.IsDone()) << "no call of its own while the fifth waits";
   const std::int64_t start = world.Now();
   ASSERT_TRUE(world.AdvanceUntil([&] { return updates[4].IsDone(); }, 6000));
   EXPECT_EQ(world.Now() - start, 5100);
   updates[4].Get();
-  EXPECT_EQ(player.lobby->CurrentLobby()->players[0].data.at("DisplayName").value, "v5") << "the sixth was never sent";
+  // Its value is not lost: it goes out with the fifth, so the others see the player as they are.
+  EXPECT_EQ(player.lobby->CurrentLobby()->players[0].data.at("DisplayName").value, "v6");
+}
+
+// Two updates of one record asked for back to back: the second waits for the first's answer, so
+// the service ends with the later one however the two calls would have raced.
+TEST(LobbyManager, AnUpdateWaitsForTheAnswerToTheOneBeforeSoTheLaterOneIsKept) {
+  World world;
+  clienttest::HeldRequests held(*world.server);
+  Player player(world, "Ann");
+  std::optional<api::LobbyRecord> created =
+      player.Await(player.lobby->CreateLobbyAsync("Mine", 2, false, *player.me, std::nullopt));
+  ASSERT_TRUE(created);
+  services::client::LobbyService direct(*player.authentication.Transport());
+  struct Case {
+    const char* what;
+    std::string held;  // the path part of the first update's request
+    std::function<engine::Task<>(const std::string&)> update;
+    std::function<std::string(const api::LobbyRecord&)> kept;
+    std::string earlier, later;
+  };
+  const Case cases[] = {
+      {"the own entry", "/players/" + player.Id(),
+       [&](const std::string& v) { return player.lobby->UpdatePlayerDataAsync({{"UserStatus", v}}); },
+       [](const api::LobbyRecord& r) { return r.players.at(0).data.at("UserStatus").value; }, "2", "4"},
+      {"the lobby", created->id,
+       [&](const std::string& v) { return player.lobby->UpdateLobbyDataAsync({{"LocalLobbyState", v}}); },
+       [](const api::LobbyRecord& r) { return r.data.at("LocalLobbyState").value; }, "2", "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    held.Hold("PATCH", c.held);
+    const int before = held.Held();
+    engine::Task<> first = c.update(c.earlier);
+    ASSERT_TRUE(held.AwaitHeld(before + 1)) << "the first reached the service";
+    engine::Task<> second = c.update(c.later);
+    world.queue->Drain();
+    EXPECT_EQ(player.authentication.Transport()->CallsUnderway(), 1u) << "the second waits for the first's answer";
+    held.LetGo();
+    world.Settle();
+    ASSERT_TRUE(first.IsDone() && second.IsDone());
+    first.Get();
+    second.Get();
+    EXPECT_EQ(c.kept(*player.lobby->CurrentLobby()), c.later);
+    // The service's own record, read afresh once its window allows.
+    world.Advance(1100);
+    EXPECT_EQ(c.kept(player.Await(direct.GetLobby(created->id))), c.later) << "the later update is the one the service keeps";
+  }
+  EXPECT_FALSE(player.lobby->CurrentLobby()->isLocked) << "the later state opens the lobby again";
 }
 
 TEST(LobbyManager, TheHeartbeatPingsOnceInFourTicksAndStopsWithTheLobby) {

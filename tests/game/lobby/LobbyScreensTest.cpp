@@ -32,6 +32,7 @@
 #include "game/lobby/LobbyPasswordPopup.h"
 #include "game/lobby/LocalPlayerItem.h"
 #include "game/lobby/LocalPlayersView.h"
+#include "services/client/HttpTransport.h"
 #include "services/client/OnlineServices.h"
 #include "services/server/Routes.h"
 #include "support/ScratchFolder.h"
@@ -57,8 +58,9 @@ struct Services {
     for (const auto& [who, status] : statuses_) n += who == playerId && status == "4" ? 1 : 0;
     return n;
   }
+  // Counted before the answer leaves, so every call the game has had answered is counted.
   void WatchPlayerUpdates() {
-    world.server->routes().http().set_logger([this](const httplib::Request& req, const httplib::Response&) {
+    world.server->routes().http().set_post_routing_handler([this](const httplib::Request& req, httplib::Response&) {
       if (req.method != "PATCH") return;
       std::size_t at = req.path.find("/players/");
       if (at == std::string::npos) return;
@@ -119,6 +121,15 @@ struct OnlineGame : gametest::GameApp {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return done();
+  }
+
+  // Frames until none of the game's service calls is underway and no answer waits to be handed
+  // over: all it has sent by then has reached the server.
+  bool Settle() {
+    return Until([&] {
+      services::client::HttpTransport* transport = services::client::OnlineServices::Of(*app).Authentication().Transport();
+      return (transport == nullptr || transport->CallsUnderway() == 0) && app->MainQueue()->Pending() == 0;
+    });
   }
 
   // Taps an input field and types into it, as the keyboard would.
@@ -440,6 +451,7 @@ TEST(LobbyScreens, InALobbyTheOwnRowReadiesOnceAndTheOtherShowsItsStatus) {
   std::shared_ptr<LocalPlayer> myEntry = mine->localPlayer;
   ASSERT_TRUE(game.Until([&] { return myEntry->UserStatus.Value() == PlayerStatus::Ready; }));
   game.Frames(60);
+  ASSERT_TRUE(game.Settle());
   EXPECT_EQ(services.ReadyPublishes(me) - before, 1) << "two taps, one ready";
   EXPECT_TRUE(Shown(mine->notReadyButton));
   EXPECT_FALSE(Shown(mine->readyButton));

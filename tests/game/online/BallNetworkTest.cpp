@@ -6,7 +6,9 @@
 
 #include "OnlineTestSupport.h"
 #include "engine/object/Transform.h"
+#include "game/core/GameResource.h"
 #include "game/match/BallCollision.h"
+#include "game/online/JoystickCollisionNetwork.h"
 
 namespace {
 
@@ -152,6 +154,56 @@ TEST_F(OnlinePuckTest, OnlyThePuckScoresAndOnlyOnTheHost) {
     EXPECT_EQ(peer->Seat(0)->Score(), 7);
     EXPECT_EQ(peer->Seat(1)->Score(), 7);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The burst of a strike on a paddle, on the host where the puck itself touches it.
+class OnlinePaddleHit : public ::testing::Test, protected onlinetest::Match {
+ protected:
+  engine::GameObject& Paddle(Vector2 at) {
+    host.app->MakeCurrent();
+    engine::GameObject& paddle = host.scene().CreateObject("Struck");
+    paddle.transform().SetPosition({at.x, at.y, 0.0f});
+    paddle.AddComponent<engine::Rigidbody2D>().SetBodyType(engine::RigidbodyType2D::Kinematic);
+    paddle.AddComponent<engine::CircleCollider2D>().SetRadius(0.75f);
+    paddle.AddComponent<JoystickCollisionNetwork>();
+    return paddle;
+  }
+  std::vector<engine::ParticleSystem*> Bursts() {
+    std::vector<engine::ParticleSystem*> out;
+    for (engine::ParticleSystem* p : host.scene().FindObjectsOfType<engine::ParticleSystem>()) {
+      engine::GameObject* root = p->gameObject().ParentObject();
+      if (root != nullptr && root->Name() == "HitBurst") out.push_back(p);
+    }
+    return out;
+  }
+};
+
+TEST_F(OnlinePaddleHit, ThePuckStrikingAPaddleBurstsInTheFirstPaddlesColourWhateverIsWorn) {
+  const std::vector<JoystickData>& skins = GameResource::Instance()->joystickDatas;
+  ASSERT_GE(skins.size(), 2u);
+  ASSERT_NE(skins[0].color, skins[1].color);
+  skins[1].Use();
+  Paddle({0.0f, 3.0f});
+  host.Puck()->rigidbody->SetVelocity({0.0f, 8.0f});
+  ASSERT_TRUE(Until({&host}, [&] { return !Bursts().empty(); }, 120));
+  EXPECT_EQ(Bursts()[0]->startColor, skins[0].color);
+}
+
+TEST_F(OnlinePaddleHit, SomethingElseStrikingAPaddleMakesNoBurst) {
+  Paddle({0.0f, 3.0f});
+  engine::GameObject& stone = host.scene().CreateObject("Stone");
+  stone.transform().SetPosition({0.0f, 1.0f, 0.0f});
+  auto& body = stone.AddComponent<engine::Rigidbody2D>();
+  body.SetGravityScale(0.0f);
+  stone.AddComponent<engine::CircleCollider2D>();
+  body.SetVelocity({0.0f, 8.0f});
+  Frames({&host}, 60);
+  EXPECT_LT(body.Velocity().y, 8.0f) << "it did strike the paddle";
+  EXPECT_TRUE(Bursts().empty());
 }
 
 }  // namespace

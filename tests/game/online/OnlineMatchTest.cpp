@@ -3,10 +3,13 @@
 // go back to their lobby together and start again.
 #include <gtest/gtest.h>
 
+#include <SDL_keycode.h>
+
 #include <string>
 #include <vector>
 
 #include "engine/object/Transform.h"
+#include "engine/render/SpriteRenderer.h"
 #include "game/online/BallNetwork.h"
 #include "game/online/CenterCollisionNetwork.h"
 #include "game/online/EndGamePopup.h"
@@ -72,6 +75,9 @@ TEST_F(OnlineMatch, TwoPlayersPlayToTheEndGoBackToTheirLobbyAndPlayAgain) {
     EXPECT_EQ(gametest::TextOf(gametest::Find(p->game, "Canvas/OnlineHud/Name0")), "Ann");
     EXPECT_EQ(gametest::TextOf(gametest::Find(p->game, "Canvas/OnlineHud/Name1")), "Bob");
     EXPECT_EQ(m->playerControlNetworks[0]->OwnerClientId(), 0u) << "the host's paddle takes seat 0";
+    EXPECT_NE(m->playerControlNetworks[0]->GetComponent<engine::SpriteRenderer>()->sprite,
+              m->playerControlNetworks[1]->GetComponent<engine::SpriteRenderer>()->sprite)
+        << "the two paddles look different";
   }
   EXPECT_NEAR(CameraTurn(host), 0.0f, 0.01f);
   EXPECT_NEAR(std::fabs(CameraTurn(guest)), 180.0f, 0.01f) << "the guest looks from the other end";
@@ -88,6 +94,10 @@ TEST_F(OnlineMatch, TwoPlayersPlayToTheEndGoBackToTheirLobbyAndPlayAgain) {
   EXPECT_EQ(gametest::TextOf(gametest::Find(host.game, "Canvas/OnlineHud/Score1")), "1");
   EXPECT_EQ(gametest::TextOf(gametest::Find(host.game, "Canvas/OnlineHud/Score0")), "0");
 
+  // A match lasts longer than the lobby client's five-second window for player updates, so what
+  // the lobby flow published on the way in has all gone out before the match ends.
+  onlineplay::Until({&host, &guest}, [&] { return host.game.app->time().unscaledTime > 8.0; }, 100'000);
+
   // The guest's last goal conceded ends it: opposite results and the same score on both.
   host.game.app->MakeCurrent();
   m->playerControlNetworks[1]->SetScore(0);
@@ -103,6 +113,16 @@ TEST_F(OnlineMatch, TwoPlayersPlayToTheEndGoBackToTheirLobbyAndPlayAgain) {
   Until({&host, &guest}, [] { return false; }, 120);
   EXPECT_EQ(m->playerControlNetworks[0]->Score(), 7);
   EXPECT_EQ(gametest::TextOf(gametest::Find(guest.game, "Canvas/OnlineHud/Score0")), "0");
+
+  // The back key leaves a result on screen, as offline; only the button leads back.
+  guest.game.app->MakeCurrent();
+  for (engine::AppEventType type : {engine::AppEventType::KeyDown, engine::AppEventType::KeyUp}) {
+    engine::AppEvent key(type);
+    key.key = SDLK_ESCAPE;
+    guest.game.app->QueueEvent(key);
+    guest.game.Frames(1);
+  }
+  EXPECT_NE(EndPopup(guest), nullptr);
 
   // Back to the lobby, whoever taps first.
   ASSERT_TRUE(guest.TapAt("EndGamePopup/Panel/Lobby"));
@@ -121,7 +141,11 @@ TEST_F(OnlineMatch, TwoPlayersPlayToTheEndGoBackToTheirLobbyAndPlayAgain) {
 
   // A second ready-up starts a second match.
   for (Player* p : {&guest, &host}) {
-    ASSERT_TRUE(Until({p}, [&] { return p->MyReadyButton() != nullptr; }));
+    // The lobby screen comes back in with its own animation; a finger lands once it is there.
+    ASSERT_TRUE(Until({&host, &guest}, [&] {
+      engine::GameObject* ready = p->MyReadyButton();
+      return ready != nullptr && gametest::Reachable(*p->game.app, *ready);
+    })) << (p == &host ? "host" : "guest") << " shows " << p->Top() << " over " << p->Frames() << " frames";
     ASSERT_TRUE(p->TapObject(p->MyReadyButton()));
   }
   ASSERT_TRUE(Until({&host, &guest}, [&] { return BothSeated(); }, 30'000));

@@ -1,17 +1,22 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include <httplib.h>
 
 #include "engine/routine/MainThreadQueue.h"
 #include "engine/routine/Task.h"
 #include "services/client/HttpTransport.h"
 #include "services/client/ServiceException.h"
 #include "services/client/ServicesAddress.h"
+#include "services/server/Routes.h"
 #include "services/server/ServicesServer.h"
 
 namespace clienttest {
@@ -30,6 +35,61 @@ struct LocalServices {
   std::string Url() const { return server->BaseUrl(); }
 
   std::unique_ptr<services::server::ServicesServer> server;
+};
+
+// Keeps the server from handling the requests asked for until they are let go, so a test can
+// keep a call unanswered for as long as it needs, however fast or slow the machine. Made before
+// the calls it may hold are sent; lets everything go when it goes.
+class HeldRequests {
+ public:
+  explicit HeldRequests(services::server::ServicesServer& server) : state_(std::make_shared<State>()) {
+    server.routes().http().set_pre_routing_handler([state = state_](const httplib::Request& req, httplib::Response&) {
+      std::unique_lock lock(state->mutex);
+      if (state->holding && req.method == state->method && req.path.find(state->path) != std::string::npos) {
+        ++state->held;
+        state->changed.notify_all();
+        state->changed.wait(lock, [&] { return !state->holding; });
+      }
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+  }
+  ~HeldRequests() { LetGo(); }
+  HeldRequests(const HeldRequests&) = delete;
+  HeldRequests& operator=(const HeldRequests&) = delete;
+
+  // Requests of `method` whose path contains `pathPart`.
+  void Hold(std::string method, std::string pathPart) {
+    std::lock_guard lock(state_->mutex);
+    state_->method = std::move(method);
+    state_->path = std::move(pathPart);
+    state_->holding = true;
+  }
+  void LetGo() {
+    std::lock_guard lock(state_->mutex);
+    state_->holding = false;
+    state_->changed.notify_all();
+  }
+  // Waits until `count` requests have been held in all; twenty seconds at most.
+  bool AwaitHeld(int count) {
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(lock, std::chrono::seconds(20), [&] { return state_->held >= count; });
+  }
+  int Held() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->held;
+  }
+
+ private:
+  // Shared with the server's handler, which may run after this object is gone.
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false;
+    std::string method;
+    std::string path;
+    int held = 0;
+  };
+  std::shared_ptr<State> state_;
 };
 
 // A loopback port nothing listens on: a server's, once it has stopped.

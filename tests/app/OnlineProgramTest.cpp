@@ -25,10 +25,11 @@ using enginetest::ChildProcess;
 using Json = nlohmann::json;
 
 constexpr int kMatches = 2;
-// Game seconds per wall second. At 2 a match lasts about as many game seconds as at 1 (some 40 to
-// 50 to the target of 7), so in half the wall time; the relay's real delays then weigh double.
-constexpr const char* kPace = "2";
-constexpr std::chrono::seconds kRunLimit{420};
+// Game seconds per wall second. Real time: the networking layer ticks with the game's clock, so
+// at 2 both games send twice the datagrams a second and together pass the relay's cap on a link
+// (400 a second), which over the lossy link ends in the link given up mid-match.
+constexpr const char* kPace = "1";
+constexpr std::chrono::seconds kRunLimit{620};
 
 struct Case {
   const char* name;
@@ -87,7 +88,7 @@ TEST_P(OnlineProgram, TwoScriptedGamesPlayTwoMatchesThroughTheRelayAndAgreeOnEve
     std::vector<std::string> args{"--headless", "--online"};
     args.insert(args.end(), way.begin(), way.end());
     args.insert(args.end(), {"--name", who, "--autoplay", "--report", "--matches", std::to_string(kMatches), "--pace", kPace,
-                             "--services", url, "--profile", (scratch.path() / who).string(), "--timeout", "400"});
+                             "--services", url, "--profile", (scratch.path() / who).string(), "--timeout", "600"});
     return std::make_unique<ChildProcess>(AIRHOCKEY_PROGRAM, args, scratch.path() / (who + ".err"));
   };
   std::unique_ptr<ChildProcess> host = game("Ann", {"create"});

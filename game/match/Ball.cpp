@@ -96,19 +96,18 @@ void Ball::OnCollisionEnter2D(const engine::Collision2D& collision) {
   if (SoundManager* sounds = SoundManager::Instance()) sounds->PlayCollision();
 }
 
+void Ball::KickOffAnAxis(engine::Rigidbody2D& body, engine::Random& random) {
+  engine::Vector2 v = body.Velocity();
+  if (v.SqrMagnitude() > 0.0f && v.x == 0.0f) body.AddImpulse({static_cast<float>(random.Range(-200, 200)), 0.0f});
+  v = body.Velocity();
+  if (v.SqrMagnitude() > 0.0f && v.y == 0.0f) body.AddImpulse({0.0f, static_cast<float>(random.Range(-200, 200))});
+}
+
 engine::Routine Ball::OnLateUpdate() {
   for (;;) {
     co_await engine::Wait::Seconds(0.2);
     if (!rigidbody) continue;
-    // Keeps the puck off paths that would bounce straight up and down (or across) for ever.
-    engine::Vector2 v = rigidbody->Velocity();
-    if (v.SqrMagnitude() > 0.0f && v.x == 0.0f) {
-      rigidbody->AddImpulse({static_cast<float>(app().random().Range(-200, 200)), 0.0f});
-    }
-    v = rigidbody->Velocity();
-    if (v.SqrMagnitude() > 0.0f && v.y == 0.0f) {
-      rigidbody->AddImpulse({0.0f, static_cast<float>(app().random().Range(-200, 200))});
-    }
+    KickOffAnAxis(*rigidbody, app().random());
   }
 }
 

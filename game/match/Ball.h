@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/math/Random.h"
 #include "engine/math/Vector3.h"
 #include "engine/object/Component.h"
 #include "engine/object/Ref.h"
@@ -21,6 +22,9 @@ class Ball : public engine::Component {
   // every paddle, wall and goal.
   static constexpr float PARK_HEIGHT = 10000.0f;
   static bool IsParked(engine::Vector3 position) { return position.y > PARK_HEIGHT / 2.0f; }
+  // A puck running exactly along an axis would bounce between two rails for ever: a random
+  // sideways impulse takes it off. The online puck kicks the same way.
+  static void KickOffAnAxis(engine::Rigidbody2D& body, engine::Random& random);
 
   // After a goal: off the field at once, back on the conceding side 0.5 s later. `direction`
   // is 1 after a goal into player 1's goal, -1 after one into player 2's.

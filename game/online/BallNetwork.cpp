@@ -8,6 +8,7 @@
 #include "engine/physics/Collider2D.h"
 #include "engine/tween/TweenSystem.h"
 #include "game/feedback/SoundManager.h"
+#include "game/match/Ball.h"
 #include "game/match/BallCollision.h"
 #include "game/online/PlayerControlNetwork.h"
 
@@ -74,15 +75,7 @@ engine::Routine BallNetwork::Kick() {
   for (;;) {
     co_await engine::Wait::Seconds(0.2);
     if (!rigidbody) continue;
-    // A puck running exactly along an axis would bounce between two rails for ever.
-    engine::Vector2 v = rigidbody->Velocity();
-    if (v.SqrMagnitude() > 0.0f && v.x == 0.0f) {
-      rigidbody->AddImpulse({static_cast<float>(app().random().Range(-200, 200)), 0.0f});
-    }
-    v = rigidbody->Velocity();
-    if (v.SqrMagnitude() > 0.0f && v.y == 0.0f) {
-      rigidbody->AddImpulse({0.0f, static_cast<float>(app().random().Range(-200, 200))});
-    }
+    Ball::KickOffAnAxis(*rigidbody, app().random());
   }
 }
 

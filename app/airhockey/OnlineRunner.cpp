@@ -294,8 +294,13 @@ void OnlineRunner::OnFrameEnd(engine::Application& app) {
       const auto now = std::chrono::steady_clock::now();
       if (now < leaveAt_) break;
       // The host's leaving ends the link for both, and over a lossy one the client may not have
-      // heard the last goal yet: the host leaves once the client has left its own popup.
-      if (lobby->LocalUser().IsHost.Value() && !OthersBack() && now < leaveAt_ + kHostWaitForClient) break;
+      // heard the last goal yet: the host leaves once the client has left its own popup, which
+      // the host sees as the client's link closing (its status may not have been Ready here).
+      if (lobby->LocalUser().IsHost.Value() && now < leaveAt_ + kHostWaitForClient) {
+        net::NetworkManager& net = net::NetworkManager::Of(app);
+        const bool clientStillHere = net.IsListening() && net.ConnectedClientsIds().size() >= 2;
+        if (clientStillHere || !OthersBack()) break;
+      }
       StackUI* stack = StackUI::Instance();
       auto* popup = stack != nullptr ? dynamic_cast<EndGamePopup*>(stack->Current()) : nullptr;
       if (popup == nullptr) {

@@ -6,6 +6,7 @@
 #include "engine/loop/Application.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/UIEventSystem.h"
+#include "game/ads/AdsComponents.h"
 #include "game/core/CoreComponents.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/GameHost.h"
@@ -20,6 +21,8 @@
 #include "game/online/OnlineComponents.h"
 #include "game/shop/ShopComponents.h"
 #include "game/skins/SkinComponents.h"
+#include "services/client/AnalyticsClient.h"
+#include "services/client/ads/MobileAds.h"
 
 void InstallGame(engine::Application& app) {
   // The game keeps its state in this application's own session, sharing nothing with another.
@@ -28,6 +31,7 @@ void InstallGame(engine::Application& app) {
   RegisterCoreComponents(engine::ComponentRegistry::Of(app));
   RegisterFeedbackComponents(engine::ComponentRegistry::Of(app));
   RegisterFrameComponents(engine::ComponentRegistry::Of(app));
+  RegisterAdsComponents(engine::ComponentRegistry::Of(app));
   RegisterMatchComponents(engine::ComponentRegistry::Of(app));
   RegisterSkinComponents(engine::ComponentRegistry::Of(app));
   RegisterHudComponents(engine::ComponentRegistry::Of(app));
@@ -39,4 +43,8 @@ void InstallGame(engine::Application& app) {
   engine::UIEventSystem::Of(app);
   engine::Input::Of(app);
   engine::PhysicsSystem::Get(app);
+  // Ads reach a network only where the program says which one; a game made by a test or a
+  // benchmark stays offline, and every ad load fails as on a phone without network.
+  services::client::ads::MobileAds::Of(app).SetNetworkAddress("off");
+  services::client::AnalyticsClient::Of(app);
 }

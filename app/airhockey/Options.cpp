@@ -92,6 +92,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       o.report = true;
     } else if (flag == "--net-panel") {
       o.netPanel = true;
+    } else if (flag == "--no-ads") {
+      o.noAds = true;
+    } else if (flag == "--dev") {
+      o.dev = true;
     } else if (flag == "--trace-hash") {
       o.traceHash = true;
     } else if (flag == "--screenshot") {
@@ -253,6 +257,8 @@ std::string Usage() {
          "  --size WxH       screenshot size, and the screen size when headless (default 1080x1920)\n"
          "  --services URL   the online services at http://host:port (default: the setting, embedded)\n"
          "  --net-panel      a developer's panel at the top-left: host a network game, or join one by address\n"
+         "  --no-ads         no ad network: nothing loads or shows (a rewarded video says it did not load)\n"
+         "  --dev            developer switches in the settings popup (no ads)\n"
          "  --renderer R     a window's renderer: auto (the default: software where the only OpenGL\n"
          "                   draws on the CPU), software or accelerated\n"
          "  --help           show this text\n";

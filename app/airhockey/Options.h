@@ -28,6 +28,8 @@ struct Options {
   bool traceHash = false;  // print the run's trace hash at the end (headless only)
   std::optional<std::string> services;  // "embedded" or http://host:port, in place of the setting
   bool netPanel = false;  // the developer's panel for a direct network game, without the lobby
+  bool noAds = false;     // the ad network stays off: repeatable runs, offline play
+  bool dev = false;       // developer switches in the settings popup
   std::optional<engine::RendererRequest> renderer;  // a window's; chosen for the machine when not given
   // An online match played without taps: make a private lobby, join one by its code, or
   // quick-join a public one; then ready up, play and go back to the lobby, --matches times.

@@ -1,4 +1,5 @@
 // The game program: a window by default, or a headless run for scripts and tests.
+#include <chrono>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -26,8 +27,13 @@
 #include "engine/render/Screenshot.h"
 #include "engine/store/ProfileFolder.h"
 #include "game/GameSetup.h"
+#include "game/ads/Analytics.h"
+#include "game/ads/ServicesAnalytics.h"
+#include "game/core/DeveloperMode.h"
 #include "game/frames/StackUI.h"
+#include "services/client/AnalyticsClient.h"
 #include "services/client/OnlineServices.h"
+#include "services/client/ads/MobileAds.h"
 
 namespace {
 
@@ -98,6 +104,16 @@ int main(int argc, char** argv) {
 
   if (options.services) services::client::OnlineServices::Of(app).SetServicesAddress(*options.services);
   InstallGame(app);
+  // The ad network is the services' own, unless the run wants none.
+  if (!options.noAds) {
+    services::client::ads::MobileAds::Of(app).SetNetworkAddress(
+        options.services.value_or(services::client::OnlineServices::SettingOf(app)));
+  }
+  DeveloperMode::SetEnabled(options.dev);
+  services::client::AnalyticsOptions analytics;
+  if (app.Prefs().IsOpen()) analytics.profileFolder = profile;
+  services::client::AnalyticsClient::Of(app).Configure(analytics);
+  Analytics::SetBackend(std::make_shared<ServicesAnalytics>(app));
   engine::Renderer2D::Of(app);
   ScenarioRunner* runner = nullptr;
   if (options.mode) {
@@ -142,6 +158,9 @@ int main(int argc, char** argv) {
   if (!engine::SceneManager::Of(app).LoadSceneNow(0)) return 1;
 
   app.Run(options.frames.value_or(-1));
+  // What the player did last reaches the services if they answer within a second; the rest
+  // waits in the profile for the next launch.
+  services::client::AnalyticsClient::Of(app).FlushBlocking(std::chrono::seconds(1));
   app.Shutdown();
   if (trace != nullptr) {
     std::fputs((trace->Line() + "\n").c_str(), stdout);

@@ -17,13 +17,12 @@ class CameraController : public engine::Component {
   void Reflect(engine::Reflector& r) override;
   void Awake() override { instance = this; }
   void Start() override;
-  // A desktop window can change shape at any time.
-  void Update() override {
-    if (engine::Screen::Size(app()) != fittedScreen_) Resize();
-  }
+  // A desktop window can change shape at any time, and a banner may come and go.
+  void Update() override;
 
   // Sets the main camera's half-height so the whole board shows: its full height on a screen
-  // wider than the board, else its full width.
+  // wider than the board, else its full width. While a banner shows at the top, the board is
+  // fitted to the screen below it, and the camera moves up so the table never lies under it.
   void Resize();
   // A short shake of the given strength; the camera comes back to its rest position exactly.
   void Shark(float sharkLeght);
@@ -34,5 +33,12 @@ class CameraController : public engine::Component {
 
  private:
   static inline SessionRef<CameraController> instance;
+  float BannerPixels();
+
   engine::Vector2 fittedScreen_;
+  float fittedBanner_ = 0.0f;
+  engine::Vector3 fittedUp_;
+  // Where the controller stood before any banner moved it.
+  engine::Vector3 restPos_;
+  bool rested_ = false;
 };

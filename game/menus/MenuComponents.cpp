@@ -11,6 +11,7 @@
 #include "game/menus/SettingPopup.h"
 #include "game/menus/SettingUI.h"
 #include "game/menus/SoundButton.h"
+#include "game/menus/NoAdsButton.h"
 #include "game/menus/VibrateButton.h"
 
 void RegisterMenuComponents(engine::ComponentRegistry& registry) {
@@ -24,5 +25,6 @@ void RegisterMenuComponents(engine::ComponentRegistry& registry) {
   registry.Register<MusicButton>();
   registry.Register<SoundButton>();
   registry.Register<VibrateButton>();
+  registry.Register<NoAdsButton>();
   registry.Register<KeyboardShortcuts>();
 }

@@ -14,8 +14,10 @@ namespace gametest {
 
 // A headless application running the game, reading the real assets unless told otherwise.
 struct GameApp : enginetest::HeadlessApp {
-  explicit GameApp(uint64_t seed = 1) : HeadlessApp(seed) {
+  // A player who accepted the privacy statement long ago, unless the test is about it.
+  explicit GameApp(uint64_t seed = 1, bool privacyAccepted = true) : HeadlessApp(seed) {
     InstallGame(*app);
+    if (privacyAccepted) app->Prefs().SetInt("PrivacyStatement", 1);
     if (auto root = engine::Resources::FindAssetsRoot()) engine::Resources::Of(*app).SetRoot(*root);
   }
 };

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,8 @@ class Application;
 
 namespace services::client {
 
+class HttpTransport;
+
 struct AnalyticsOptions {
   // Events waiting to be sent are kept in this folder's analytics-queue.sqlite, so they
   // survive a restart and a phone without network; in memory when empty.
@@ -29,6 +32,9 @@ struct AnalyticsOptions {
   std::size_t capacity = 10'000;
   // What the game's quit may wait for the last batch.
   std::chrono::milliseconds quitFlush{1'000};
+  // What waits are measured by (sendAfter, the pause after a failed batch); the steady clock
+  // when empty. Tests step one of their own.
+  std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 // The analytics back-end: events recorded on the main thread, kept in a small queue in the
@@ -50,10 +56,19 @@ class AnalyticsClient : public engine::FrameSystem {
 
   std::size_t Pending() const;
   // Sends what waits now, in batches, blocking for at most `budget`; true when nothing waits.
+  // The engine gives systems no quit hook, so the game calls it on its way out (with
+  // options' quitFlush); what is not sent stays for the next launch.
   bool FlushBlocking(std::chrono::milliseconds budget);
 
+  // Decides whether a batch is due and hands over the answer of the one in flight.
+  void OnFrameStart(engine::Application& app) override;
+
  private:
+  class Queue;
   struct State;
+  void EnsureOpen();
+  void StartBatch(HttpTransport& transport);
+  void Finished(bool delivered, std::size_t count, int errorCode, std::optional<int> retryAfterSeconds);
   engine::Application& app_;
   std::unique_ptr<State> state_;
 };

@@ -18,6 +18,13 @@ struct ServicesOptions {
   std::optional<std::string> dataFolder;  // accounts on disk; in memory when not given
   std::string store = "memory";           // where lobbies and allocations live
   engine::LogLevel logLevel = engine::LogLevel::Info;
+  // The house ads' folder; the program's own assets/ads when not given.
+  std::optional<std::string> adsFolder;
+  double adFillRate = 1.0;
+  int adLatencyMs = 0;
+  std::string consentRegion = "other";
+  // Print what the data folder's analytics hold, and serve nothing.
+  bool analyticsSummary = false;
   bool help = false;
 };
 

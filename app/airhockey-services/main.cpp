@@ -2,16 +2,33 @@
 // hosts players other than its own.
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/airhockey-services/ServicesOptions.h"
+#include "engine/assets/Resources.h"
 #include "engine/log/Log.h"
 #include "services/server/ServicesServer.h"
+#include "services/server/ads/AnalyticsIntake.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void AskToStop(int) { g_stop = 1; }
+
+// One line per day and event name, for a look at what games report without a database tool.
+int PrintAnalyticsSummary(const std::filesystem::path& dataFolder) {
+  try {
+    for (const services::server::AnalyticsSummaryRow& row :
+         services::server::ReadAnalyticsSummary(dataFolder / "analytics.sqlite")) {
+      std::printf("%s  %s  %lld\n", row.day.c_str(), row.name.c_str(), static_cast<long long>(row.count));
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "airhockey-services: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -25,6 +42,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   engine::Log::SetMinimumLevel(parsed.options.logLevel);
+  if (parsed.options.analyticsSummary) return PrintAnalyticsSummary(*parsed.options.dataFolder);
   services::server::ServerOptions options;
   options.host = parsed.options.host;
   options.port = parsed.options.port;
@@ -34,6 +52,14 @@ int main(int argc, char** argv) {
   options.relayFirstAllocationPort = static_cast<std::uint16_t>(parsed.options.relayFirstPort);
   options.relayAllocationPortCount = static_cast<std::uint16_t>(parsed.options.relayPortCount);
   if (parsed.options.dataFolder) options.dataFolder = *parsed.options.dataFolder;
+  if (parsed.options.adsFolder) {
+    options.adsFolder = *parsed.options.adsFolder;
+  } else if (auto assets = engine::Resources::FindAssetsRoot(argv[0])) {
+    options.adsFolder = *assets / "ads";
+  }
+  options.adFillRate = parsed.options.adFillRate;
+  options.adLatencyMs = parsed.options.adLatencyMs;
+  options.consentRegion = parsed.options.consentRegion;
   std::unique_ptr<services::server::ServicesServer> server;
   try {
     server = std::make_unique<services::server::ServicesServer>(options);

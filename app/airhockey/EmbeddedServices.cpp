@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "engine/assets/Resources.h"
 #include "engine/log/Log.h"
 #include "services/client/ServicesAddress.h"
 #include "services/server/ServicesServer.h"
@@ -27,6 +28,8 @@ std::optional<std::string> EmbeddedServices::Start() {
   options.threads = 16;
   // Allocations take ports of their own; the relay's listening port only has to be free.
   options.relayPort = 0;
+  // The same house ads the game ships with.
+  if (auto assets = engine::Resources::FindAssetsRoot()) options.adsFolder = *assets / "ads";
   auto server = std::make_unique<services::server::ServicesServer>(options);
   std::string error;
   if (!server->Start(error)) {

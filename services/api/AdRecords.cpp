@@ -1,6 +1,7 @@
 #include "services/api/AdRecords.h"
 
 #include <cmath>
+#include <utility>
 
 namespace services::api {
 
@@ -11,6 +12,10 @@ void ReadFields(FieldReader& r, AdCreative& out) {
   r.Field("action", out.action, rules::kCreativeText);
   r.Field("accent", out.accent, rules::kColour);
   r.Field("background", out.background, rules::kColour);
+  // The alphabet lets '#' in anywhere; a colour has it first and only there.
+  for (const auto& [name, colour] : {std::pair{"accent", &out.accent}, std::pair{"background", &out.background}}) {
+    if (r.ok() && colour->rfind('#') != 0) r.Fail(name, "not a colour \"#rrggbb\"");
+  }
   r.Field("art", out.art, rules::kCreativeText);
   r.Field("seconds", out.seconds, 0, 120);
 }

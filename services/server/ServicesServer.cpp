@@ -16,6 +16,11 @@
 #include "services/server/relay/RelayService.h"
 #include "services/server/Routes.h"
 #include "services/server/Sessions.h"
+#include "services/server/ads/AdRoutes.h"
+#include "services/server/ads/AnalyticsIntake.h"
+#include "services/server/ads/AnalyticsRoutes.h"
+#include "services/server/ads/ConsentRoutes.h"
+#include "services/server/ads/HouseAds.h"
 #include "services/server/lobby/MemoryLobbyStore.h"
 
 namespace services::server {
@@ -105,12 +110,30 @@ ServicesServer::ServicesServer(ServerOptions options) : options_(std::move(optio
   lobbies_ = std::make_unique<lobby::LobbyService>(std::make_unique<lobby::MemoryLobbyStore>(lobbyOptions.rules),
                                                    lobbyOptions, options_.clockMs);
   lobby::AddLobbyRoutes(*router_, *lobbies_);
+  auto houseAds = std::make_shared<const HouseAds>(HouseAds::Load(options_.adsFolder));
+  AddAdRoutes(*router_, std::move(houseAds),
+              AdServing{options_.adFillRate, options_.adLatencyMs, options_.adSeed, options_.adWait});
+  AddConsentRoutes(*router_, options_.consentRegion);
+  analytics_ = std::make_unique<AnalyticsIntake>(options_.dataFolder);
+  AddAnalyticsRoutes(*router_, *analytics_);
 }
 
 ServicesServer::~ServicesServer() { Stop(); }
 
 bool ServicesServer::Start(std::string& error) {
   if (serving_.joinable()) return true;
+  if (!(options_.adFillRate >= 0.0 && options_.adFillRate <= 1.0)) {
+    error = "the ad fill rate " + std::to_string(options_.adFillRate) + " is not between 0 and 1";
+    return false;
+  }
+  if (options_.adLatencyMs < 0 || options_.adLatencyMs > 60'000) {
+    error = "the ad latency " + std::to_string(options_.adLatencyMs) + " ms is not between 0 and 60000";
+    return false;
+  }
+  if (options_.consentRegion != kConsentRegionEea && options_.consentRegion != kConsentRegionOther) {
+    error = "the consent region '" + options_.consentRegion + "' is not eea or other";
+    return false;
+  }
   if (options_.relayPort < 0 || options_.relayPort > 65535) {
     error = "the relay port " + std::to_string(options_.relayPort) + " is not a port";
     return false;

@@ -16,6 +16,7 @@ class Server;
 
 namespace services::server {
 
+class AnalyticsIntake;
 class MemoryAllocationStore;
 class QuotaBook;
 class RelayServer;
@@ -45,6 +46,17 @@ struct ServerOptions {
   lobby::LobbyOptions lobbies;
   // Per-player call quotas; only a benchmark's server goes without.
   bool quotas = true;
+  // The house ads' creatives, one JSON file each; none: every ad request is a no-fill.
+  std::optional<std::filesystem::path> adsFolder;
+  // Fault settings, so that players and tests see ads fail: the share of ad requests that are
+  // filled (0 to 1, drawn from adSeed) and the milliseconds each ad answer waits (0 to 60000).
+  double adFillRate = 1.0;
+  int adLatencyMs = 0;
+  std::uint64_t adSeed = 1;
+  // How an ad answer waits out its latency; tests put in one of their own.
+  std::function<void(int ms)> adWait;
+  // The region consent is answered for: "eea" (players are asked) or "other".
+  std::string consentRegion = "other";
 };
 
 // The services server: the HTTP API on a pool of threads of its own. Stopping, or destroying
@@ -70,6 +82,7 @@ class ServicesServer {
   // Where the routes of each service are added.
   Router& routes() { return *router_; }
   lobby::LobbyService& lobbies() { return *lobbies_; }
+  AnalyticsIntake& analytics() { return *analytics_; }
 
  private:
   ServerOptions options_;
@@ -81,6 +94,7 @@ class ServicesServer {
   std::unique_ptr<RelayServer> relay_;
   std::unique_ptr<RelayService> relayService_;
   std::unique_ptr<lobby::LobbyService> lobbies_;
+  std::unique_ptr<AnalyticsIntake> analytics_;
   std::thread serving_;
   int port_ = 0;
   bool relayRoutesAdded_ = false;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/airhockey-services/ServicesOptions.h"
+#include "services/server/ads/AnalyticsIntake.h"
 #include "support/LossyLink.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -30,6 +33,21 @@ TEST(ServicesOptions, ReadsEveryFlagAndRefusesWhatItCannotUse) {
   EXPECT_EQ(ok.options.relayFirstPort, 40000);
   EXPECT_EQ(ok.options.relayPortCount, 100);
   EXPECT_EQ(ParseServicesOptions({}).options.relayPortCount, 0) << "any free ports unless told";
+  ServicesParse ads = ParseServicesOptions({"--ads", "house-ads", "--ad-fill-rate", "0.25", "--ad-latency-ms", "60000",
+                                            "--consent-region", "eea", "--data", "srv", "--analytics-summary"});
+  ASSERT_TRUE(ads.error.empty()) << ads.error;
+  EXPECT_EQ(ads.options.adsFolder, "house-ads");
+  EXPECT_DOUBLE_EQ(ads.options.adFillRate, 0.25);
+  EXPECT_EQ(ads.options.adLatencyMs, 60000);
+  EXPECT_EQ(ads.options.consentRegion, "eea");
+  EXPECT_TRUE(ads.options.analyticsSummary);
+  const ServicesOptions defaults = ParseServicesOptions({}).options;
+  EXPECT_FALSE(defaults.adsFolder) << "the program's own assets/ads unless told";
+  EXPECT_DOUBLE_EQ(defaults.adFillRate, 1.0);
+  EXPECT_EQ(defaults.adLatencyMs, 0);
+  EXPECT_EQ(defaults.consentRegion, "other");
+  EXPECT_DOUBLE_EQ(ParseServicesOptions({"--ad-fill-rate", "0"}).options.adFillRate, 0.0);
+  EXPECT_DOUBLE_EQ(ParseServicesOptions({"--ad-fill-rate", "1"}).options.adFillRate, 1.0);
   EXPECT_EQ(ParseServicesOptions({"--relay-ports", "7800-7800"}).options.relayPortCount, 1);
   const std::vector<std::vector<std::string>> refused = {
       {"--listen"},           {"--listen", "7700"},     {"--listen", "host:"},   {"--listen", ":7700"},
@@ -37,6 +55,10 @@ TEST(ServicesOptions, ReadsEveryFlagAndRefusesWhatItCannotUse) {
       {"--log-level", "loud"}, {"--data", ""},          {"--bogus"},             {"--relay", "7701"},
       {"--public-host", ""},  {"--relay-ports", "40000"}, {"--relay-ports", "40100-40000"},
       {"--relay-ports", "0-10"}, {"--relay-ports", "65000-70000"}, {"--relay-ports", "a-b"}, {"--relay-ports", "-5"},
+      {"--ads"}, {"--ads", ""}, {"--ad-fill-rate", "1.01"}, {"--ad-fill-rate", "-0.5"}, {"--ad-fill-rate", "half"},
+      {"--ad-fill-rate", "0.5x"}, {"--ad-fill-rate", "nan"}, {"--ad-fill-rate", ""}, {"--ad-latency-ms", "-1"},
+      {"--ad-latency-ms", "60001"}, {"--ad-latency-ms", "1.5"}, {"--consent-region", "EEA"},
+      {"--consent-region", "us"}, {"--analytics-summary"},
   };
   for (const auto& args : refused) {
     EXPECT_FALSE(ParseServicesOptions(args).error.empty()) << args.front() << " " << (args.size() > 1 ? args[1] : "");
@@ -91,6 +113,43 @@ TEST(ServicesProgram, StartsAnswersSignInAndStopsOnASignal) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   fclose(lines);
+}
+
+// What the program prints and its exit status, run to the end with `args`.
+std::pair<std::string, int> RunToEnd(const std::string& args) {
+  const std::string command = std::string(AIRHOCKEY_SERVICES_PROGRAM) + " " + args + " 2>/dev/null";
+  FILE* out = popen(command.c_str(), "r");
+  if (out == nullptr) return {"", -1};
+  std::string printed;
+  char chunk[256];
+  while (std::size_t n = fread(chunk, 1, sizeof chunk, out)) printed.append(chunk, n);
+  const int status = pclose(out);
+  return {printed, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST(ServicesProgram, PrintsTheAnalyticsSummaryOfItsDataFolderAndServesNothing) {
+  using namespace std::chrono;
+  enginetest::ScratchFolder data;
+  const std::string folder = "'" + data.path().string() + "'";
+  EXPECT_EQ(RunToEnd("--analytics-summary --data " + folder).second, 1) << "no analytics.sqlite yet";
+  {
+    services::server::AnalyticsIntake intake(data.path());
+    const services::api::Timestamp day = sys_days{year{2026} / December / 24};
+    auto event = [&](char id, const char* name, hours at) {
+      return services::api::AnalyticsEventRecord{std::string(services::api::kAnalyticsEventIdLength, id), name, day + at, {}};
+    };
+    intake.Store("player-a", {event('1', "match_end", hours{23}), event('2', "ad_shown", hours{1}),
+                              event('3', "match_end", hours{30}), event('4', "match_end", hours{2})},
+                 day);
+  }
+  auto [printed, status] = RunToEnd("--analytics-summary --data " + folder);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(printed,
+            "2026-12-24  ad_shown  1\n"
+            "2026-12-24  match_end  2\n"
+            "2026-12-25  match_end  1\n");
+  EXPECT_EQ(RunToEnd("--analytics-summary").second, 2) << "the summary needs --data";
+  EXPECT_EQ(RunToEnd("--ad-fill-rate 2").second, 2);
 }
 
 }  // namespace

@@ -42,7 +42,29 @@ void Router::AddStream(Method method, const std::string& pattern, RouteRules rul
 }
 
 void Router::Register(Method method, const std::string& pattern, RouteRules rules, StreamHandler handler) {
-  auto serve = [this, rules, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+  std::shared_ptr<Route> route;
+  {
+    std::lock_guard lock(routesMutex_);
+    std::shared_ptr<Route>& slot = routes_[{method, pattern}];
+    if (slot) {
+      std::lock_guard replace(slot->mutex);
+      slot->rules = rules;
+      slot->handler = std::move(handler);
+      return;
+    }
+    slot = std::make_shared<Route>();
+    slot->rules = rules;
+    slot->handler = std::move(handler);
+    route = slot;
+  }
+  auto serve = [this, route](const httplib::Request& req, httplib::Response& res) {
+    RouteRules rules;
+    StreamHandler handler;
+    {
+      std::lock_guard lock(route->mutex);
+      rules = route->rules;
+      handler = route->handler;
+    }
     Serve(req, res, rules, handler);
   };
   switch (method) {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -81,7 +83,8 @@ class Router {
  public:
   Router(httplib::Server& http, SessionBook& sessions, QuotaBook& quotas, std::function<int64_t()> clockMs);
 
-  // `pattern` is a regular expression over the path, its groups the path parts.
+  // `pattern` is a regular expression over the path, its groups the path parts. Adding a route
+  // again takes the place of the one before (a test's stand-in for a service).
   void Add(Method method, const std::string& pattern, RouteRules rules, RouteHandler handler);
   // The same checks, then the handler sets the response itself.
   void AddStream(Method method, const std::string& pattern, RouteRules rules, StreamHandler handler);
@@ -99,7 +102,15 @@ class Router {
   void Serve(const httplib::Request& req, httplib::Response& res, const RouteRules& rules, const StreamHandler& handler);
   void Register(Method method, const std::string& pattern, RouteRules rules, StreamHandler handler);
 
+  struct Route {
+    std::mutex mutex;
+    RouteRules rules;
+    StreamHandler handler;
+  };
+
   httplib::Server& http_;
+  std::mutex routesMutex_;
+  std::map<std::pair<Method, std::string>, std::shared_ptr<Route>> routes_;
   SessionBook& sessions_;
   QuotaBook& quotas_;
   std::function<int64_t()> clock_;

@@ -111,7 +111,7 @@ ServicesServer::ServicesServer(ServerOptions options) : options_(std::move(optio
                                                    lobbyOptions, options_.clockMs);
   lobby::AddLobbyRoutes(*router_, *lobbies_);
   auto houseAds = std::make_shared<const HouseAds>(HouseAds::Load(options_.adsFolder));
-  AddAdRoutes(*router_, std::move(houseAds),
+  setFillRate_ = AddAdRoutes(*router_, std::move(houseAds),
               AdServing{options_.adFillRate, options_.adLatencyMs, options_.adSeed, options_.adWait});
   AddConsentRoutes(*router_, options_.consentRegion);
   analytics_ = std::make_unique<AnalyticsIntake>(options_.dataFolder);

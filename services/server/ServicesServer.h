@@ -83,6 +83,10 @@ class ServicesServer {
   Router& routes() { return *router_; }
   lobby::LobbyService& lobbies() { return *lobbies_; }
   AnalyticsIntake& analytics() { return *analytics_; }
+  // A fault setting changed while serving: ads start or stop failing to load. After Start.
+  void SetAdFillRate(double fillRate) {
+    if (setFillRate_) setFillRate_(fillRate);
+  }
 
  private:
   ServerOptions options_;
@@ -96,6 +100,7 @@ class ServicesServer {
   std::unique_ptr<lobby::LobbyService> lobbies_;
   std::unique_ptr<AnalyticsIntake> analytics_;
   std::thread serving_;
+  std::function<void(double)> setFillRate_;
   int port_ = 0;
   bool relayRoutesAdded_ = false;
 };

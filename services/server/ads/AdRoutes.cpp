@@ -35,6 +35,11 @@ class AdPicker {
     return ad->ServedAs(format);
   }
 
+  void SetFillRate(double fillRate) {
+    std::lock_guard lock(mutex_);
+    fillRate_ = fillRate;
+  }
+
  private:
   std::shared_ptr<const HouseAds> ads_;
   double fillRate_;
@@ -49,7 +54,7 @@ std::string QueryValue(const Call& call, const char* name) {
 
 }  // namespace
 
-void AddAdRoutes(Router& routes, std::shared_ptr<const HouseAds> ads, AdServing serving) {
+std::function<void(double)> AddAdRoutes(Router& routes, std::shared_ptr<const HouseAds> ads, AdServing serving) {
   auto picker = std::make_shared<AdPicker>(std::move(ads), serving.fillRate, serving.seed);
   std::function<void(int)> wait = serving.wait ? serving.wait : [](int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -73,6 +78,7 @@ void AddAdRoutes(Router& routes, std::shared_ptr<const HouseAds> ads, AdServing 
     if (latencyMs > 0) wait(latencyMs);
     return api::ToJson(answer);
   });
+  return [picker](double fillRate) { picker->SetFillRate(fillRate); };
 }
 
 }  // namespace services::server

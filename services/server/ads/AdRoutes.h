@@ -20,7 +20,7 @@ struct AdServing {
 
 // GET /v1/ads/{format}?unit=UNIT&npa=0|1: one house ad that serves the format, or a no-fill. It
 // asks for no token: an ad request must not say who the player is, and it may come before the
-// player has been asked for consent.
-void AddAdRoutes(Router& routes, std::shared_ptr<const HouseAds> ads, AdServing serving);
+// player has been asked for consent. Returns how to change the fill rate while it serves.
+std::function<void(double)> AddAdRoutes(Router& routes, std::shared_ptr<const HouseAds> ads, AdServing serving);
 
 }  // namespace services::server

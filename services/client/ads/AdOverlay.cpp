@@ -168,7 +168,19 @@ GameObject& AdOverlay::Root() {
   scaler.matchWidthOrHeight = 0.5f;
   root.AddComponent<engine::Canvas>().sortingOrder = kSortingOrder;
   root_ = &root;
+  strips_ = &Stretched(root, "Strips");
+  fullScreen_ = &Stretched(root, "FullScreen");
   return root;
+}
+
+GameObject& AdOverlay::StripLayer() {
+  Root();
+  return *strips_;
+}
+
+GameObject& AdOverlay::FullScreenLayer() {
+  Root();
+  return *fullScreen_;
 }
 
 void AdOverlay::AddBanner(const std::shared_ptr<BannerView::Core>& banner) {
@@ -219,7 +231,7 @@ void AdOverlay::BuildStrip(Strip& strip, AdPosition position, const api::AdCreat
   const Color accent = ColourOf(creative.accent, Color{1.0f, 0.8f, 0.2f, 1.0f});
   const Color ink = InkOn(background);
 
-  GameObject& bar = Child(Root(), top ? "TopBanner" : "BottomBanner", {0.0f, edge}, {1.0f, edge}, {0.5f, edge},
+  GameObject& bar = Child(StripLayer(), top ? "TopBanner" : "BottomBanner", {0.0f, edge}, {1.0f, edge}, {0.5f, edge},
                           {0.0f, h}, {0.0f, 0.0f});
   // Takes the taps on itself, so a tap on the strip never reaches the game; elsewhere the game
   // plays on.
@@ -266,7 +278,7 @@ void AdOverlay::BuildFullScreen() {
 
   // Opaque and a touch target over the whole screen: nothing of the game beneath is seen or
   // pressed while the ad shows.
-  GameObject& panel = Stretched(Root(), rewarded ? "RewardedAd" : "InterstitialAd");
+  GameObject& panel = Stretched(FullScreenLayer(), rewarded ? "RewardedAd" : "InterstitialAd");
   Paint(panel, background, 0.0f, true);
   Badge(panel, {120.0f, 72.0f}, {40.0f, -40.0f}, accent, background);
 
@@ -301,7 +313,7 @@ void AdOverlay::BuildConsentForm() {
   const Color ink{0.1f, 0.11f, 0.14f, 1.0f};
   const Color blue{0.16f, 0.4f, 0.9f, 1.0f};
 
-  GameObject& panel = Stretched(Root(), "ConsentForm");
+  GameObject& panel = Stretched(FullScreenLayer(), "ConsentForm");
   Paint(panel, paper, 0.0f, true);
   Write(Pinned(panel, "Title", {0.5f, 0.84f}, {940.0f, 200.0f}), record.title, 72.0f, ink, Alignment::MiddleCenter,
         true);

@@ -57,6 +57,9 @@ class AdOverlay {
   };
 
   engine::GameObject& Root();
+  // Full-screen things always above the strips, whichever was made last.
+  engine::GameObject& StripLayer();
+  engine::GameObject& FullScreenLayer();
   std::shared_ptr<BannerView::Core> TopmostBanner(AdPosition position) const;
   void UpdateStrip(Strip& strip, AdPosition position);
   void BuildStrip(Strip& strip, AdPosition position, const api::AdCreative& creative, float units);
@@ -71,6 +74,8 @@ class AdOverlay {
 
   MobileAds& ads_;
   engine::Ref<engine::GameObject> root_;
+  engine::Ref<engine::GameObject> strips_;
+  engine::Ref<engine::GameObject> fullScreen_;
   std::vector<std::weak_ptr<BannerView::Core>> banners_;
   Strip top_;
   Strip bottom_;

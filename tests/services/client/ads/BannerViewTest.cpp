@@ -43,7 +43,7 @@ TEST(BannerView, LoadsShowsAStripOfItsHeightAndHidesIt) {
   EXPECT_FLOAT_EQ(game.Ads().TopBannerPixels(), 150.0f);
   EXPECT_FLOAT_EQ(game.Ads().BottomBannerPixels(), 0.0f);
   game.Frames(1);
-  engine::GameObject* strip = engine::SceneManager::Of(*game.app).Persistent().Find("AdOverlay/TopBanner");
+  engine::GameObject* strip = engine::SceneManager::Of(*game.app).Persistent().Find("AdOverlay/Strips/TopBanner");
   ASSERT_NE(strip, nullptr);
   const engine::ScreenRect bounds = strip->GetComponent<engine::RectTransform>()->ScreenBounds();
   EXPECT_NEAR(bounds.height, 150.0f, 0.5f);
@@ -52,7 +52,7 @@ TEST(BannerView, LoadsShowsAStripOfItsHeightAndHidesIt) {
   banner->Hide();
   EXPECT_FLOAT_EQ(game.Ads().TopBannerPixels(), 0.0f);
   game.Frames(2);
-  EXPECT_EQ(engine::SceneManager::Of(*game.app).Persistent().Find("AdOverlay/TopBanner"), nullptr);
+  EXPECT_EQ(engine::SceneManager::Of(*game.app).Persistent().Find("AdOverlay/Strips/TopBanner"), nullptr);
   EXPECT_EQ(loaded, 1);
 }
 

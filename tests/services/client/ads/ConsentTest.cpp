@@ -147,7 +147,7 @@ TEST(ConsentFormTest, TheChoiceDecidesWhetherAdsArePersonalised) {
     EXPECT_EQ(dismissals, 0);
     switch (c.way) {
       case Way::Consent: game.TapFromTop(game.Ads().CloseButtonPoint().value()); break;
-      case Way::Refuse: game.TapFromTop(FromTop(game, "AdOverlay/ConsentForm/Refuse")); break;
+      case Way::Refuse: game.TapFromTop(FromTop(game, "AdOverlay/FullScreen/ConsentForm/Refuse")); break;
       case Way::BackKey: game.PressKey(SDLK_ESCAPE); break;
     }
     EXPECT_EQ(dismissals, 1);

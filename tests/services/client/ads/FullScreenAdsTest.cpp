@@ -5,8 +5,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/ui/Text.h"
+#include "services/client/ads/BannerView.h"
 #include "services/client/ads/FullScreenAds.h"
 #include "tests/services/client/ads/AdTestSupport.h"
 
@@ -47,7 +49,7 @@ std::shared_ptr<Ad> LoadOne(AdGame& game, Journal& journal) {
 
 std::string TimerText(AdGame& game, const char* panel) {
   engine::GameObject* timer =
-      engine::SceneManager::Of(*game.app).Persistent().Find(std::string("AdOverlay/") + panel + "/Timer");
+      engine::SceneManager::Of(*game.app).Persistent().Find(std::string("AdOverlay/FullScreen/") + panel + "/Timer");
   return timer != nullptr ? timer->GetComponent<engine::Text>()->text : std::string("(none)");
 }
 
@@ -93,7 +95,7 @@ TEST_F(Interstitial, CloseButtonComesAfterItsWaitAndClosesOnce) {
   EXPECT_FALSE(game.Ads().CloseButtonPoint().has_value());
   EXPECT_EQ(journal.closed, 1);
   EXPECT_EQ(game.gameClicks, 0);
-  EXPECT_EQ(engine::SceneManager::Of(*game.app).Persistent().Find("AdOverlay/InterstitialAd"), nullptr);
+  EXPECT_EQ(engine::SceneManager::Of(*game.app).Persistent().Find("AdOverlay/FullScreen/InterstitialAd"), nullptr);
 }
 
 TEST_F(Interstitial, TouchesWhileItShowsNeverReachTheGame) {
@@ -143,6 +145,28 @@ TEST_F(Interstitial, ShowsOnceAndNeverOverAnotherFullScreenAd) {
   EXPECT_EQ(journal.failed->code, AdErrorCode::AlreadyShown);
   EXPECT_EQ(journal.opened, 1);
   EXPECT_EQ(game.Ads().OnScreen(), MobileAds::Showing::None);
+}
+
+// A strip made again while the ad shows (hidden and shown, a new creative) stays beneath it.
+TEST_F(Interstitial, CoversTheBannerStripHoweverLateTheStripIsMade) {
+  BannerView banner(*game.app, "top", AdSize::Banner(), AdPosition::Top);
+  bool loaded = false;
+  banner.OnBannerAdLoaded = [&] { loaded = true; };
+  banner.LoadAd(AdRequest::Builder().Build());
+  banner.Show();
+  ASSERT_TRUE(game.FramesUntil([&] { return loaded; }));
+  ad->Show();
+  game.Frames(1);
+  banner.Hide();
+  game.Frames(1);
+  banner.Show();
+  game.Frames(1);
+  ASSERT_TRUE(banner.IsShowing());
+  const std::vector<engine::UIElement*> hits = engine::UIEventSystem::Of(*game.app).RaycastAll({540.0f, 1920.0f - 75.0f});
+  ASSERT_FALSE(hits.empty());
+  const engine::GameObject* top = &hits.front()->gameObject();
+  while (top->ParentObject() != nullptr && top->ParentObject()->Name() != "FullScreen") top = top->ParentObject();
+  EXPECT_EQ(top->Name(), "InterstitialAd");
 }
 
 TEST_F(Interstitial, StaysOnScreenThroughALoadOfTheGameScene) {

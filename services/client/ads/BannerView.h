@@ -39,8 +39,10 @@ class BannerView {
   // The creative on screen ("" when none has loaded).
   std::string CreativeId() const;
 
- private:
+  // Shared with the client's overlay, which draws the strip.
   struct Core;
+
+ private:
   std::shared_ptr<Core> core_;
 };
 

@@ -17,6 +17,7 @@ namespace services::client::ads {
 
 class AdOverlay;
 class AdLoader;
+struct ClientLink;
 
 // One running game's ad network client. Loads go to the services (GET /v1/ads/{format}) on
 // workers of its own; their results, and every event of a shown ad, are raised on the main
@@ -38,6 +39,9 @@ class MobileAds : public engine::FrameSystem {
 
   void Initialize(std::function<void()> onComplete = {});
   bool IsInitialized() const;
+  // Off (the default), a load's result comes on the worker that heard the answer: a handler
+  // hands it to the main thread before it touches the game. Shown ads' events come from the
+  // overlay, on the main thread either way; on, they wait for the next frame's queue like the rest.
   void SetRaiseAdEventsOnMainThread(bool onMainThread);
   bool RaisesAdEventsOnMainThread() const;
   void SetRequestConfiguration(RequestConfiguration configuration);
@@ -62,6 +66,11 @@ class MobileAds : public engine::FrameSystem {
   AdLoader& Loader();
   AdOverlay& Overlay();
   engine::Application& App() { return app_; }
+  // What the ad objects hold instead of the client, which may go before them.
+  const std::shared_ptr<ClientLink>& Link() const;
+
+  // Ticks the overlay: its timers run in unscaled time, so a paused game does not stop them.
+  void OnUpdate(engine::Application& app) override;
 
  private:
   struct State;

@@ -8,7 +8,7 @@
 #include "game/ads/TimeCountDown.h"
 #include "game/core/GameClock.h"
 #include "game/core/IPlayerPrefs.h"
-#include "match/MatchTestSupport.h"
+#include "../match/MatchTestSupport.h"
 
 namespace {
 

@@ -66,7 +66,7 @@ struct StandInNetwork {
     options.threads = 8;
     services = std::make_unique<server::ServicesServer>(options);
     server::Router& routes = services->routes();
-    routes.Add(server::Method::Get, R"(/v1/ads/(banner|interstitial|rewarded))", server::RouteRules::Open(),
+    routes.Add(server::Method::Get, "/v1/ads/([^/]{1,64})", server::RouteRules::Open(),
                [state = state](server::Call& call) {
                  const std::string format = call.PathPart(0);
                  std::lock_guard lock(state->mutex);

@@ -38,18 +38,28 @@ void MainThreadQueue::Enqueue(std::function<engine::Routine()> routine) {
   });
 }
 
+namespace {
+
+// Coroutines take what they use as parameters: a lambda's captures die with the lambda, long
+// before the routine resumes.
+engine::Routine RunThenWaitAFrame(std::function<void()> action) {
+  if (action) action();
+  co_await engine::Wait::NextFrame();
+}
+
+engine::Routine WaitThenRun(std::function<void()> action, float delay) {
+  co_await engine::Wait::Seconds(delay);
+  if (action) action();
+}
+
+}  // namespace
+
 void MainThreadQueue::Enqueue(std::function<void()> action) {
-  Enqueue(std::function<engine::Routine()>([action = std::move(action)]() -> engine::Routine {
-    if (action) action();
-    co_await engine::Wait::NextFrame();
-  }));
+  Enqueue(std::function<engine::Routine()>([action = std::move(action)] { return RunThenWaitAFrame(action); }));
 }
 
 void MainThreadQueue::Enqueue(std::function<void()> action, float delay) {
-  Enqueue(std::function<engine::Routine()>([action = std::move(action), delay]() -> engine::Routine {
-    co_await engine::Wait::Seconds(delay);
-    if (action) action();
-  }));
+  Enqueue(std::function<engine::Routine()>([action = std::move(action), delay] { return WaitThenRun(action, delay); }));
 }
 
 std::size_t MainThreadQueue::Pending() {

@@ -35,6 +35,8 @@ Application::~Application() {
   if (world_) world_->TearDown();
   world_.reset();
   prefs_.reset();  // saves what the closing scenes wrote
+  // Answers handed over below may still write a value; it goes to memory and nowhere else.
+  prefs_ = std::make_unique<PrefsStore>();
   // What the closing scenes left waiting on outside work goes on until it is done or told that
   // it never will be: answers already queued are handed over while the services still stand,
   // and the services, closing, fail what they still had in hand into the same queue. Nothing is

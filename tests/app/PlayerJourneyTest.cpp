@@ -42,7 +42,7 @@ struct PlayerJourney : ::testing::Test {
   gametest::GameApp g{1};
 
   void SetUp() override {
-    ASSERT_TRUE(g.app->OpenPrefs(profile.path()));
+    ASSERT_TRUE(gametest::OpenProfile(*g.app, profile.path()));
     ASSERT_TRUE(engine::LoadBuildList(engine::SceneManager::Of(*g.app), engine::Resources::Of(*g.app), engine::ComponentRegistry::Of(*g.app)));
     ASSERT_TRUE(engine::SceneManager::Of(*g.app).LoadSceneNow(0));
     g.app->AddSystem(std::make_unique<AutoPilot>());

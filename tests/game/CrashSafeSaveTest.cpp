@@ -216,7 +216,7 @@ const char* Describe(int code) {
 [[noreturn]] void PlayAndHang(const Moment& moment, const fs::path& profile, int signalFd) {
   try {
     gametest::GameApp g;
-    if (!g.app->OpenPrefs(profile)) _exit(kNoProfile);
+    if (!gametest::OpenProfile(*g.app, profile)) _exit(kNoProfile);
     if (!engine::LoadBuildList(engine::SceneManager::Of(*g.app), engine::Resources::Of(*g.app), engine::ComponentRegistry::Of(*g.app)) ||
         !engine::SceneManager::Of(*g.app).LoadSceneNow(0)) {
       _exit(kNoScene);

@@ -23,7 +23,7 @@ TEST(GameStart, AFreshProfileEndsWithTheStarterSkinsInUseAndOwned) {
   enginetest::ScratchFolder profile("airhockey-start");
   {
     gametest::GameApp g;
-    ASSERT_TRUE(g.app->OpenPrefs(profile.path()));
+    ASSERT_TRUE(gametest::OpenProfile(*g.app, profile.path()));
     gametest::EventLog events({EventKey::UNLOCK_JOYSTICK, EventKey::USE_JOYSTICK, EventKey::UNLOCK_BALL,
                                EventKey::USE_BALL, EventKey::MANAGER_INIT});
     engine::LogCapture capture;
@@ -63,7 +63,7 @@ TEST(GameStart, ASecondLaunchKeepsTheSkinsItFinds) {
   }
   {
     gametest::GameApp g;
-    ASSERT_TRUE(g.app->OpenPrefs(profile.path()));
+    ASSERT_TRUE(gametest::OpenProfile(*g.app, profile.path()));
     gametest::EventLog events({EventKey::UNLOCK_BALL, EventKey::USE_BALL, EventKey::UNLOCK_JOYSTICK});
     ASSERT_TRUE(StartGameScene(*g.app));
     g.Frames(2);

@@ -22,6 +22,14 @@ struct GameApp : enginetest::HeadlessApp {
   }
 };
 
+// Opens a profile as a returning player's: one who accepted the privacy statement long ago,
+// unless the profile itself says otherwise.
+inline bool OpenProfile(engine::Application& app, const std::filesystem::path& folder) {
+  bool opened = app.OpenPrefs(folder);
+  if (!app.Prefs().HasKey("PrivacyStatement")) app.Prefs().SetInt("PrivacyStatement", 1);
+  return opened;
+}
+
 // Writes down every event of the keys it listens to, with its integer data when it has one.
 class EventLog {
  public:

@@ -62,6 +62,15 @@ void ConsentInformation::Update(engine::Application& app, ConsentRequestParamete
   request.debugGeography = static_cast<int>(parameters.consentDebugSettings.debugGeography);
   request.testDeviceIds = parameters.consentDebugSettings.testDeviceHashedIds;
   engine::Application* game = &app;
+  if (MobileAds::Of(app).NetworkAddress() == "off") {
+    // With no ad network there are no ads to consent to: the answer is that none is needed.
+    app.MainQueue()->Post([game, onUpdated = std::move(onUpdated)] {
+      ConsentBook::Of(*game).answer = api::ConsentInfoResponse{false, false, "none"};
+      SetStatus(*game, ConsentStatus::NotRequired);
+      if (onUpdated) onUpdated(std::nullopt);
+    });
+    return;
+  }
   MobileAds::Of(app).Loader().Send(
       Method::Post, "/v1/consent/info", api::ToJson(request), true,
       [game, onUpdated = std::move(onUpdated)](std::optional<api::Json> answer, std::optional<ServiceException> error) {

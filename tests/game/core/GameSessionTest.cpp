@@ -2,6 +2,8 @@
 // controller state, bus, menu choices, catalogue, ad core, scene singletons and layer names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/SceneLoader.h"
@@ -91,7 +93,7 @@ TEST(GameSession, TwoGamesRunFrameByFrameInTurnWithoutSharingAThing) {
   EXPECT_NE(GameResource::Instance(), hostCatalogue);
   EXPECT_NE(StackUI::Instance(), hostStack);
   EXPECT_EQ(Settings::Coin(), 0) << "coins live in each game's own store";
-  EXPECT_TRUE(Media::adss().empty()) << "each game has its own ad core";
+  EXPECT_EQ(std::count(Media::adss().begin(), Media::adss().end(), nullptr), 0) << "each game has its own ad core";
   EXPECT_EQ(hostEvents->Count(EventKey::OnCoinChanged), 1);
   EXPECT_EQ(clientEvents->Count(EventKey::OnCoinChanged), 0) << "the host's bus reached the client";
 

@@ -95,7 +95,7 @@ class ServerClock : public engine::FrameSystem {
 // The game at its main menu, its online services pointed at `services` before anything goes online.
 struct OnlineGame : gametest::GameApp {
   explicit OnlineGame(Services& services, const std::filesystem::path* profile = nullptr) : services(services) {
-    if (profile != nullptr) app->OpenPrefs(*profile);
+    if (profile != nullptr) gametest::OpenProfile(*app, *profile);
     app->AddSystem(std::make_unique<ServerClock>(services.nowMs));
     services::client::OnlineServices::Of(*app).SetServicesAddress(services.world.server->BaseUrl());
     engine::LoadBuildList(engine::SceneManager::Of(*app), engine::Resources::Of(*app), engine::ComponentRegistry::Of(*app));

@@ -35,7 +35,7 @@ using State = LobbyGameManager::GameState;
 struct Player {
   explicit Player(const std::string& url) {
     // A profile of its own, as each phone has: its session token and saved name live there.
-    game.app->OpenPrefs(profile.path());
+    gametest::OpenProfile(*game.app, profile.path());
     services::client::OnlineServices::Of(*game.app).SetServicesAddress(url);
   }
   engine::GameObject* At(const std::string& path) {

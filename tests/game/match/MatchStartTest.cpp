@@ -23,6 +23,8 @@ class CountingBanner : public Ads {
 TEST(MatchStart, EveryMatchAsksForTheTopBanner) {
   gametest::MatchApp m;
   auto banner = std::make_shared<CountingBanner>();
+  // The scene's own banner adapter stands aside for one that counts.
+  Media::adss().clear();
   Media::adss().push_back(banner);
   for (Settings::GameMode mode :
        {Settings::GameMode::OnePlayer, Settings::GameMode::TwoPlayer, Settings::GameMode::Challenge}) {

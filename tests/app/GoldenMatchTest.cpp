@@ -27,7 +27,9 @@ namespace {
 const std::vector<std::string> kGoldenRun = {"--headless", "--mode",  "one-player", "--difficulty", "hard",
                                              "--autoplay", "--seed",  "1",          "--frames",     "3600",
                                              // More matches than the frames hold, so a quick match never cuts the run short.
-                                             "--matches", "5", "--trace-hash"};
+                                             "--matches", "5", "--trace-hash",
+                                             // Ads load over the network in wall time, which no seed repeats.
+                                             "--no-ads"};
 
 struct Trace {
   std::string hash;
@@ -87,7 +89,7 @@ Golden ReadGolden() {
 void WriteGolden(const Trace& t) {
   std::ofstream out(AIRHOCKEY_GOLDEN_FILE, std::ios::trunc);
   out << "# The golden match: the trace hash of\n"
-         "#   airhockey --headless --mode one-player --difficulty hard --autoplay --seed 1 --frames 3600 --matches 5 --trace-hash\n"
+         "#   airhockey --headless --mode one-player --difficulty hard --autoplay --seed 1 --frames 3600 --matches 5 --trace-hash --no-ads\n"
          "# (the normal and the sanitizer build agree), checked by tests/app/GoldenMatchTest.cpp.\n"
          "# When a change of behaviour is meant, rewrite it with\n"
          "#   AIRHOCKEY_UPDATE_GOLDEN=1 ctest --test-dir build -R GoldenMatch\n"
@@ -149,7 +151,7 @@ TEST(GoldenMatch, TheSeededMatchPlaysAsRecorded) {
          "  AIRHOCKEY_UPDATE_GOLDEN=1 ctest --test-dir build -R GoldenMatch\n"
          "and commit the file together with the change, saying why in the message.\n"
          "If it is not meant, the change alters the match somewhere: compare the trace hash of\n"
-         "  airhockey --headless --mode one-player --difficulty hard --autoplay --seed 1 --frames 3600 --matches 5 --trace-hash\n"
+         "  airhockey --headless --mode one-player --difficulty hard --autoplay --seed 1 --frames 3600 --matches 5 --trace-hash --no-ads\n"
          "before and after it, with fewer --frames to find the first frame that differs.";
 }
 

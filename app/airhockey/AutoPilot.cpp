@@ -106,7 +106,8 @@ bool AutoPilot::ClearScreen(engine::Application& app) {
   using Showing = services::client::ads::MobileAds::Showing;
   if (Showing on = ads.OnScreen(); on != Showing::None) {
     bool paid = on != Showing::Rewarded || ads.SecondsLeft() <= 0.0;
-    if (auto point = ads.CloseButtonPoint(); point && paid) Tap(app, *point);
+    // The network counts from the top of the screen; pointers count from the bottom.
+    if (auto point = ads.CloseButtonPoint(); point && paid) Tap(app, {point->x, engine::Screen::Size(app).y - point->y});
     return true;
   }
   PrivacyStatement* privacy = engine::SceneManager::Of(app).FindObjectOfType<PrivacyStatement>();

@@ -31,7 +31,7 @@ using services::client::ServiceException;
 using namespace std::chrono_literals;
 
 // The profile the game signs in under; each profile folder keeps its own player.
-constexpr const char* kProfileName = "player";
+constexpr const char* kProfileName = LobbyGameManager::kSignInProfile;
 constexpr std::chrono::milliseconds kRelayCodePoll{100};
 constexpr std::chrono::milliseconds kSignInPoll{50};
 // A quit waits this long at most for the leave to reach the service.

@@ -32,6 +32,8 @@ class LobbyGameManager : public engine::Component {
   ENGINE_COMPONENT(LobbyGameManager)
 
  public:
+  // The name the player signs in to the services under, for the lobby and for analytics alike.
+  static constexpr const char* kSignInProfile = "player";
   // Screen state; the values are fixed.
   enum class GameState { Menu = 1, Lobby = 2, JoinMenu = 4 };
 

@@ -25,6 +25,9 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 
 namespace {
 
+// Between two asks for a sign-in while events wait.
+constexpr std::chrono::seconds kSignInPause{30};
+
 constexpr std::string_view kFileName = "analytics-queue.sqlite";
 // Beside the queue, as the prefs do it: two games on one profile must not send each other's events.
 constexpr std::string_view kLockName = "analytics-queue.lock";
@@ -372,6 +375,8 @@ struct AnalyticsClient::State {
   std::optional<InFlight> inFlight;
   std::size_t failures = 0;
   std::optional<SteadyTime> nextTry;
+  std::function<void()> signIn;
+  std::optional<SteadyTime> nextSignIn;
   bool toldFull = false;
 
   SteadyTime Now() const { return options.clock ? options.clock() : std::chrono::steady_clock::now(); }
@@ -473,6 +478,8 @@ void AnalyticsClient::Record(std::string name,
 
 std::size_t AnalyticsClient::Pending() const { return state_->queue ? state_->queue->Count() : 0; }
 
+void AnalyticsClient::SetSignIn(std::function<void()> signIn) { state_->signIn = std::move(signIn); }
+
 void AnalyticsClient::OnFrameStart(engine::Application& app) {
   State& s = *state_;
   if (s.inFlight) {
@@ -494,12 +501,19 @@ void AnalyticsClient::OnFrameStart(engine::Application& app) {
   const std::size_t pending = s.queue->Count();
   if (pending == 0) return;
   const SteadyTime now = s.Now();
+  AuthenticationService& auth = OnlineServices::Of(app).Authentication();
+  if (!auth.IsSignedIn() || auth.Transport() == nullptr) {
+    // Events wait for a player: ask the game to sign in, now and then, not every frame.
+    if (s.signIn && (!s.nextSignIn || now >= *s.nextSignIn)) {
+      s.nextSignIn = now + kSignInPause;
+      s.signIn();
+    }
+    return;
+  }
   if (s.nextTry && now < *s.nextTry) return;
   const std::optional<SteadyTime> oldest = s.queue->OldestSince();
   const bool due = pending >= s.options.batchSize || (oldest && now - *oldest >= s.options.sendAfter);
   if (!due) return;
-  AuthenticationService& auth = OnlineServices::Of(app).Authentication();
-  if (!auth.IsSignedIn() || auth.Transport() == nullptr) return;
   StartBatch(*auth.Transport());
 }
 

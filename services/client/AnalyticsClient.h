@@ -52,6 +52,10 @@ class AnalyticsClient : public engine::FrameSystem {
   // Turns sending off (events are still kept); for runs that must stay offline.
   void SetSending(bool sending);
 
+  // How the game signs its player in; called while events wait for a signed-in player, at most
+  // once every half minute.
+  void SetSignIn(std::function<void()> signIn);
+
   void Record(std::string name, std::vector<std::pair<std::string, api::AnalyticsParamValue>> params);
 
   std::size_t Pending() const;

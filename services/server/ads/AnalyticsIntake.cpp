@@ -125,6 +125,23 @@ std::vector<AnalyticsSummaryRow> AnalyticsIntake::Summary() {
   return SummaryOf(db_);
 }
 
+std::vector<AnalyticsIntake::StoredEvent> AnalyticsIntake::EventsOf(const std::string& playerId) {
+  std::lock_guard lock(mutex_);
+  std::vector<StoredEvent> events;
+  sqlite3_stmt* select = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT name, params FROM events WHERE player_id = ?1 ORDER BY rowid", -1, &select, nullptr) !=
+      SQLITE_OK) {
+    throw std::runtime_error("analytics: " + Why(db_));
+  }
+  sqlite3_bind_text(select, 1, playerId.c_str(), static_cast<int>(playerId.size()), SQLITE_TRANSIENT);
+  while (sqlite3_step(select) == SQLITE_ROW) {
+    events.push_back({reinterpret_cast<const char*>(sqlite3_column_text(select, 0)),
+                      reinterpret_cast<const char*>(sqlite3_column_text(select, 1))});
+  }
+  sqlite3_finalize(select);
+  return events;
+}
+
 std::vector<AnalyticsSummaryRow> ReadAnalyticsSummary(const fs::path& file) {
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) throw std::runtime_error(file.string() + " does not exist");

@@ -40,6 +40,14 @@ class AnalyticsIntake {
   // Ordered by day, then name.
   std::vector<AnalyticsSummaryRow> Summary();
 
+  // Every event one player sent, in the order they were stored: its name and its parameters as
+  // the compact JSON object kept.
+  struct StoredEvent {
+    std::string name;
+    std::string params;
+  };
+  std::vector<StoredEvent> EventsOf(const std::string& playerId);
+
  private:
   std::mutex mutex_;
   sqlite3* db_ = nullptr;

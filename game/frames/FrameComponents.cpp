@@ -5,6 +5,7 @@
 #include "game/frames/MonoFrame.h"
 #include "game/frames/NotificationPopup.h"
 #include "game/frames/ShowProcess.h"
+#include "game/frames/BannerSafeArea.h"
 #include "game/frames/StackUI.h"
 #include "game/frames/Tab.h"
 #include "game/frames/TabManager.h"
@@ -14,6 +15,7 @@
 void RegisterFrameComponents(engine::ComponentRegistry& registry) {
   registry.Register<MonoFrame>();
   registry.Register<StackUI>();
+  registry.Register<BannerSafeArea>();
   registry.Register<Item>();
   registry.Register<Tab>();
   registry.Register<TabManager>();

@@ -247,7 +247,8 @@ void AdOverlay::BuildStrip(Strip& strip, AdPosition position, const api::AdCreat
   const float textX = (textLeft + textRight) * 0.5f;
   Write(Pinned(bar, "Title", {0.5f, 0.5f}, textSize, {textX, h * 0.2f}), creative.title, h * 0.3f, ink,
         Alignment::MiddleLeft, true, false);
-  Write(Pinned(bar, "Body", {0.5f, 0.5f}, textSize, {textX, -h * 0.2f}), creative.body, h * 0.22f, ink,
+  // Small enough that the longest body a creative may have fits on the strip's one line.
+  Write(Pinned(bar, "Body", {0.5f, 0.5f}, textSize, {textX, -h * 0.2f}), creative.body, h * 0.17f, ink,
         Alignment::MiddleLeft, false, false);
   Badge(bar, {h * 0.42f, h * 0.28f}, {h * 0.06f, -h * 0.06f}, accent, background);
   strip.object = &bar;

@@ -163,6 +163,21 @@ TEST(AdsInGame, TheBannerShowsInItsStripOnTheMenuAndInAMatchWithTheWholeTableBel
   EXPECT_LE(bottomRight.x, screen.x + 0.5f);
   // The table fills the free part: its top edge meets the strip or its sides meet the screen's.
   EXPECT_TRUE(std::abs(topLeft.y - (screen.y - strip)) < 1.0f || std::abs(topLeft.x) < 1.0f);
+  // Nor does the HUD: its pause button and coin counter sit below the strip.
+  engine::GameObject* hud = gametest::Find(game, "Canvas/Hud");
+  ASSERT_NE(hud, nullptr);
+  int checked = 0;
+  std::function<void(const engine::Transform&)> below = [&](const engine::Transform& t) {
+    if (const auto* rect = t.gameObject().GetComponent<engine::RectTransform>(); rect != nullptr && &t != &hud->transform() &&
+                                                                                  t.gameObject().ActiveInHierarchy()) {
+      engine::ScreenRect r = rect->ScreenBounds();
+      EXPECT_LE(r.y + r.height, screen.y - strip + 0.5f) << t.gameObject().Name();
+      ++checked;
+    }
+    for (std::size_t i = 0; i < t.ChildCount(); ++i) below(t.Child(i));
+  };
+  below(hud->transform());
+  EXPECT_GT(checked, 3);
 }
 
 TEST(AdsInGame, ALossShowsTheInterstitialOverTheLoseScreenAndASecondLossWithinTheWindowDoesNot) {

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "engine/log/Log.h"
+#include "engine/store/SqliteHandles.h"
 
 namespace engine {
 
@@ -56,20 +57,9 @@ constexpr std::array<ExpectedColumn, 3> kColumns = {{
     {"value", "", false, false},
 }};
 
-struct DatabaseCloser {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct StatementCloser {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
-using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
-
-// SQLite takes and logs UTF-8 names on every platform.
-std::string Utf8(const fs::path& path) {
-  std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
+using sqlite::Database;
+using sqlite::Statement;
+using sqlite::Utf8;
 
 int Prepare(sqlite3* db, const char* sql, Statement& out, unsigned flags = 0) {
   sqlite3_stmt* raw = nullptr;

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "engine/log/Log.h"
+#include "engine/store/SqliteHandles.h"
 #include "engine/loop/Application.h"
 #include "engine/store/ProfileFolder.h"
 #include "services/client/HttpTransport.h"
@@ -38,19 +39,9 @@ constexpr std::array<std::chrono::seconds, 4> kBackoff = {5s, 10s, 30s, 60s};
 constexpr std::size_t kBodyMargin = 1024;
 constexpr int kBusyTimeoutMs = 250;
 
-struct DatabaseCloser {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct StatementCloser {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
-using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
-
-std::string Utf8(const fs::path& path) {
-  std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
+using engine::sqlite::Database;
+using engine::sqlite::Statement;
+using engine::sqlite::Utf8;
 
 std::string_view ColumnText(sqlite3_stmt* statement, int column) {
   const unsigned char* text = sqlite3_column_text(statement, column);

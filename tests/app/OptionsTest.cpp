@@ -40,6 +40,10 @@ TEST(Options, ReadsEveryFlag) {
   EXPECT_EQ(ParseOptions({"--services", "embedded"}).options.services, "embedded");
   EXPECT_FALSE(r.options.services) << "the setting decides when no flag does";
   EXPECT_TRUE(ParseOptions({"--net-panel"}).options.netPanel);
+  EXPECT_TRUE(ParseOptions({"--no-ads"}).options.noAds);
+  EXPECT_TRUE(ParseOptions({"--dev"}).options.dev);
+  EXPECT_FALSE(r.options.noAds) << "ads unless a run turns them off";
+  EXPECT_FALSE(r.options.dev);
   EXPECT_FALSE(r.options.netPanel) << "no panel unless asked for";
   ParseResult drawn = ParseOptions({"--renderer", "software"});
   ASSERT_EQ(drawn.error, "");

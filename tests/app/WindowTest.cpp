@@ -56,7 +56,8 @@ TEST(Window, TheSoundSystemSaysAtMostOneLineAtStart) {
   // Under the sanitizers the leak check stays off for this one: a window's display libraries
   // keep a few allocations of their own to the end. Headless runs and the engine's own window
   // test keep the check.
-  ProgramRun run = RunProgram("SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0:abort_on_error=1", "--frames 30");
+  // Without the ad network, which would start the game's own services and say so.
+  ProgramRun run = RunProgram("SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0:abort_on_error=1", "--frames 30 --no-ads");
   ASSERT_EQ(run.status, 0) << run.err;
   std::istringstream lines(run.err);
   std::vector<std::string> noise;

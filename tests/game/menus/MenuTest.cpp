@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "game/ads/Media.h"
+#include "game/core/DeveloperMode.h"
+
 #include <SDL_keycode.h>
 
 #include <cmath>
@@ -269,6 +272,25 @@ TEST_F(MenuTest, TheSettingsSwitchesFlipTheirOwnChannelAndAreRememberedWhenReope
   ASSERT_TRUE(TapAt("SettingPopup/Panel/Music/Switch"));
   EXPECT_FALSE(sound->music->Mute());
   EXPECT_TRUE(At("SettingPopup/Panel/Music/Switch/On")->ActiveSelf());
+}
+
+TEST_F(MenuTest, TheNoAdsSwitchShowsOnlyToADeveloperAndStoresTheSwitch) {
+  ASSERT_TRUE(TapAt("MenuPopup/OpenSetting"));
+  ASSERT_EQ(TopName(), "SettingPopup");
+  EXPECT_FALSE(At("SettingPopup/DevNoAds")->ActiveSelf()) << "a player never sees it";
+  PressKey(SDLK_ESCAPE);
+
+  DeveloperMode::SetEnabled(true);
+  ASSERT_TRUE(TapAt("MenuPopup/OpenSetting"));
+  ASSERT_TRUE(At("SettingPopup/DevNoAds")->ActiveInHierarchy());
+  EXPECT_TRUE(At("SettingPopup/DevNoAds/Switch/Off")->ActiveSelf());
+  ASSERT_TRUE(TapAt("SettingPopup/DevNoAds/Switch"));
+  EXPECT_TRUE(Media::NoAds());
+  EXPECT_EQ(IPlayerPrefs::GetInt(Media::NO_ADS, -1), 1);
+  EXPECT_TRUE(At("SettingPopup/DevNoAds/Switch/On")->ActiveSelf());
+  ASSERT_TRUE(TapAt("SettingPopup/DevNoAds/Switch"));
+  EXPECT_EQ(IPlayerPrefs::GetInt(Media::NO_ADS, -1), 0);
+  DeveloperMode::SetEnabled(false);
 }
 
 TEST_F(MenuTest, RatingOpensTheStorePageAndCloses) {

@@ -14,6 +14,8 @@ class Renderable : public Component {
   enum class Space { World, Interface };
 
   virtual Space RenderSpace() const { return Space::World; }
+  // Drawn through the camera: every world renderable, and one shown over the interface.
+  virtual bool UsesCamera() const { return RenderSpace() == Space::World; }
   virtual int SortingOrder() const { return sortingOrder; }
   virtual void Render(RenderContext& context) = 0;
 

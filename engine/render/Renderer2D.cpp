@@ -57,13 +57,17 @@ void Renderer2D::Draw(SDL_Renderer* renderer, int width, int height) {
     poses_.Collect(app_, app_.time().interpolation);
     worldContext.SetPoses(&poses_);
     for (Renderable* r : world) r->Render(worldContext);
-    poses_.Clear();
   }
   RenderContext screenContext(renderer, sprites_, width, height, nullptr);
   for (Renderable* r : interface) {
+    if (r->UsesCamera()) {
+      if (camera != nullptr) r->Render(worldContext);
+      continue;
+    }
     r->Render(screenContext);
     screenContext.ClearClip();
   }
+  poses_.Clear();
 }
 
 SDL_Surface* Renderer2D::RenderToSurface(int width, int height) {

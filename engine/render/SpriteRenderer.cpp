@@ -16,6 +16,7 @@ void SpriteRenderer::Reflect(Reflector& r) {
   r.Field("sortingOrder", sortingOrder);
   r.Field("flipX", flipX);
   r.Field("flipY", flipY);
+  r.Field("overInterface", overInterface);
 }
 
 Vector2 SpriteRenderer::SpriteSize() const {

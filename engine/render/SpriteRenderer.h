@@ -16,6 +16,10 @@ class SpriteRenderer : public Renderable, public IAlphaTarget {
  public:
   void Reflect(Reflector& r) override;
   void Render(RenderContext& context) override;
+  // A sprite shown over the interface (coins flying into a counter on a window) is placed in
+  // world units, but drawn with the canvases, by sortingOrder among them.
+  Space RenderSpace() const override { return overInterface ? Space::Interface : Space::World; }
+  bool UsesCamera() const override { return true; }
 
   float Alpha() const override { return color.a; }
   void SetAlpha(float alpha) override { color.a = alpha; }
@@ -29,6 +33,7 @@ class SpriteRenderer : public Renderable, public IAlphaTarget {
   Color color = Color::White();
   bool flipX = false;
   bool flipY = false;
+  bool overInterface = false;
 };
 
 }  // namespace engine

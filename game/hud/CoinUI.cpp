@@ -1,5 +1,6 @@
 #include "game/hud/CoinUI.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/assets/Reflect.h"
@@ -7,7 +8,11 @@
 #include "engine/object/Transform.h"
 #include "engine/tween/TweenSystem.h"
 #include "game/core/EventDispatcher.h"
+#include "game/core/GameSession.h"
 #include "game/core/Settings.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/object/GameObject.h"
 
 void CoinUI::Reflect(engine::Reflector& r) { r.Field("coinText", coinText); }
 
@@ -27,7 +32,47 @@ void CoinUI::OnDisable() {
 }
 
 void CoinUI::OnChanged() {
-  if (coinText) coinText->text = std::to_string(Settings::Coin());
+  if (coinText) coinText->text = std::to_string(Settings::Coin() - heldBack_);
+}
+
+namespace {
+
+CoinUI::Flight& TheFlight() {
+  struct Box {
+    CoinUI::Flight flight;
+  };
+  return GameSession::Current().Get<Box>().flight;
+}
+
+}  // namespace
+
+void CoinUI::SetFlight(Flight flight) { TheFlight() = std::move(flight); }
+
+void CoinUI::HoldBack(int32_t coins) {
+  heldBack_ += std::max(coins, 0);
+  OnChanged();
+}
+
+void CoinUI::Land(int32_t coins) {
+  heldBack_ = std::max(heldBack_ - std::max(coins, 0), 0);
+  OnChanged();
+}
+
+void CoinUI::Earn(int32_t coins, engine::Vector3 from) {
+  if (coins <= 0) return;
+  const Flight& flight = TheFlight();
+  if (flight && flight(*this, coins, from)) return;
+  Land(coins);
+}
+
+engine::Vector3 CoinUI::WorldPoint() const {
+  engine::Camera* camera = engine::Camera::Main(app());
+  const auto* rect = gameObject().GetComponent<engine::RectTransform>();
+  if (camera == nullptr || rect == nullptr) return {};
+  engine::ScreenRect r = rect->ScreenBounds();
+  // The coin sits at the counter's left end.
+  engine::Vector3 world = camera->ScreenToWorldPoint({r.x + 0.2f * r.width, r.y + 0.5f * r.height, 0.0f});
+  return {world.x, world.y, 0.0f};
 }
 
 void CoinUI::NotSpend() {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include "engine/math/Vector3.h"
 #include "engine/object/Ref.h"
 #include "engine/tween/TweenSystem.h"
@@ -14,9 +17,25 @@ class CoinUI : public engine::Component {
   void OnEnable() override;
   void OnDisable() override;
 
-  // The balance is read from the store, whatever the event carried.
+  // The balance is read from the store, whatever the event carried, less the coins still on
+  // their way to the counter.
   void OnChanged();
   void NotSpend();
+
+  // Coins already paid that fly in before they count: the counter holds them back, and each
+  // one that lands adds to what it shows.
+  void HoldBack(int32_t coins);
+  void Land(int32_t coins);
+  int32_t HeldBack() const { return heldBack_; }
+  // Flies `coins` already paid from `from` (world units) into this counter, which counts up as
+  // they land; without a burst to fly them (a scene with no collector) they count at once.
+  void Earn(int32_t coins, engine::Vector3 from);
+  // Where coins land, in world units.
+  engine::Vector3 WorldPoint() const;
+
+  // How a running game flies coins; the rewards set it when they are installed.
+  using Flight = std::function<bool(CoinUI& counter, int32_t coins, engine::Vector3 from)>;
+  static void SetFlight(Flight flight);
 
   engine::Ref<engine::Text> coinText;
   engine::Vector3 firstPos;  // local position at rest, taken when it becomes active
@@ -25,4 +44,5 @@ class CoinUI : public engine::Component {
   void StopShake();
 
   engine::Tween shake_;
+  int32_t heldBack_ = 0;
 };

@@ -15,6 +15,7 @@ void MenuPopup::Reflect(engine::Reflector& r) {
   r.Handler("BallShop", [this] { BallShop(); });
   r.Handler("JoystickShop", [this] { JoystickShop(); });
   r.Handler("OpenSetting", [this] { OpenSetting(); });
+  r.Handler("OpenDaily", [this] { OpenDaily(); });
 }
 
 void MenuPopup::OnePlayer() {
@@ -48,3 +49,5 @@ void MenuPopup::BallShop() { StackUI::Instance()->Show("BallPopup", {}, false, f
 void MenuPopup::JoystickShop() { StackUI::Instance()->Show("JoystickPopup", {}, false, false); }
 
 void MenuPopup::OpenSetting() { StackUI::Instance()->Show("SettingPopup", {}, false, false); }
+
+void MenuPopup::OpenDaily() { StackUI::Instance()->Show("DailyRewardPopup", {}, false, false); }

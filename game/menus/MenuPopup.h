@@ -18,4 +18,6 @@ class MenuPopup : public MonoFrame {
   void BallShop();
   void JoystickShop();
   void OpenSetting();
+  // The daily-reward calendar, over the menu.
+  void OpenDaily();
 };

@@ -21,6 +21,7 @@
 #include "game/match/MatchComponents.h"
 #include "game/menus/MenuComponents.h"
 #include "game/online/OnlineComponents.h"
+#include "game/rewards/RewardsComponents.h"
 #include "game/shop/ShopComponents.h"
 #include "game/skins/SkinComponents.h"
 #include "engine/log/Log.h"
@@ -59,6 +60,7 @@ void InstallGame(engine::Application& app) {
   RegisterHudComponents(engine::ComponentRegistry::Of(app));
   RegisterMenuComponents(engine::ComponentRegistry::Of(app));
   RegisterShopComponents(engine::ComponentRegistry::Of(app));
+  RegisterRewardsComponents(engine::ComponentRegistry::Of(app));
   RegisterLobbyComponents(engine::ComponentRegistry::Of(app));
   RegisterOnlineComponents(engine::ComponentRegistry::Of(app));
   // Systems are made here, before the loop runs them: one added mid-frame would be missed.

@@ -8,15 +8,10 @@
 #include "game/match/Game.h"
 #include "game/match/Player2Move.h"
 #include "game/match/PlayerMove.h"
-#include "engine/object/GameObject.h"
-#include "engine/object/SceneManager.h"
-#include "engine/ui/RectTransform.h"
-#include "game/ads/PrivacyStatement.h"
-#include "services/client/ads/MobileAds.h"
 
 void AutoPilot::OnUpdate(engine::Application& app) {
   Game* game = Game::Instance();
-  bool covered = ClearScreen(app);
+  bool covered = screens_.Clear(app);
   bool playing = !covered && GameManager::gameState == GameState::Playing && game != nullptr && game->ball;
   auto* p1 = game != nullptr ? dynamic_cast<PlayerMove*>(game->p1.Get()) : nullptr;
   auto* p2 = game != nullptr ? dynamic_cast<Player2Move*>(game->p2.Get()) : nullptr;
@@ -96,35 +91,3 @@ void AutoPilot::Lift(engine::Application& app, Finger& finger) {
   finger.down = false;
 }
 
-bool AutoPilot::ClearScreen(engine::Application& app) {
-  // A tap is a press one frame and a lift the next.
-  if (hand_.down) {
-    Lift(app, hand_);
-    return true;
-  }
-  auto& ads = services::client::ads::MobileAds::Of(app);
-  using Showing = services::client::ads::MobileAds::Showing;
-  if (Showing on = ads.OnScreen(); on != Showing::None) {
-    bool paid = on != Showing::Rewarded || ads.SecondsLeft() <= 0.0;
-    // The network counts from the top of the screen; pointers count from the bottom.
-    if (auto point = ads.CloseButtonPoint(); point && paid) Tap(app, {point->x, engine::Screen::Size(app).y - point->y});
-    return true;
-  }
-  PrivacyStatement* privacy = engine::SceneManager::Of(app).FindObjectOfType<PrivacyStatement>();
-  if (privacy == nullptr || !privacy->popup || !privacy->popup->ActiveInHierarchy()) return false;
-  if (!PrivacyStatement::Accepted()) {
-    engine::Transform* accept = privacy->popup->transform().Find("Panel/Accept");
-    auto* rect = accept != nullptr ? accept->gameObject().GetComponent<engine::RectTransform>() : nullptr;
-    if (rect != nullptr) {
-      engine::ScreenRect r = rect->ScreenBounds();
-      Tap(app, {r.x + 0.5f * r.width, r.y + 0.5f * r.height});
-    }
-  }
-  return true;
-}
-
-void AutoPilot::Tap(engine::Application& app, engine::Vector2 screen) {
-  hand_.screen = screen;
-  app.QueueEvent(engine::AppEvent::Pointer(engine::AppEventType::PointerDown, hand_.id, screen.x, screen.y));
-  hand_.down = true;
-}

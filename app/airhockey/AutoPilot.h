@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/airhockey/ScreenClearer.h"
 #include "engine/loop/FrameSystem.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
@@ -31,16 +32,12 @@ class AutoPilot : public engine::FrameSystem {
     double lastSample = 0.0;
   };
   void Drive(engine::Application& app, PlayerMove& paddle, Finger& finger, bool top);
-  // Clears what covers the table, as a player would: accepts the privacy statement, answers the
-  // consent form, closes a full-screen ad once it can be closed (a rewarded video once it has
-  // paid). True while something still covers it.
-  bool ClearScreen(engine::Application& app);
-  void Tap(engine::Application& app, engine::Vector2 screen);
+
   void Lift(engine::Application& app, Finger& finger);
 
   // A hand moves at a human pace; the paddle's own speed does the rest.
   static constexpr float kHandSpeed = 22.0f;  // world units per second
   Finger bottom_{1001};
   Finger top_{1002};
-  Finger hand_{1003};
+  ScreenClearer screens_;
 };

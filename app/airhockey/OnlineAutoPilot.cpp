@@ -30,6 +30,10 @@ BallNetwork* PuckInPlay(engine::Application& app) {
 }  // namespace
 
 void OnlineAutoPilot::OnUpdate(engine::Application& app) {
+  if (screens_.Clear(app)) {
+    Lift(app);
+    return;
+  }
   OnlineGameManager* match = OnlineGameManager::Instance();
   PlayerControlNetwork* mine = nullptr;
   bool over = false;

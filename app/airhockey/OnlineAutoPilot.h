@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/airhockey/ScreenClearer.h"
 #include "engine/loop/FrameSystem.h"
 #include "engine/math/Vector2.h"
 
@@ -29,6 +30,7 @@ class OnlineAutoPilot : public engine::FrameSystem {
   static constexpr float kCentreReach = 0.3f;
   // Centres closer than this: the paddle is pressing on the puck (radii 0.75 and about 0.5).
   static constexpr float kPinnedDistance = 1.4f;
+  ScreenClearer screens_;
   bool down_ = false;
   engine::Vector2 at_;      // where the pointer is, in world units
   engine::Vector2 screen_;  // and on the screen, where it lifts

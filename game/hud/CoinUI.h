@@ -27,7 +27,7 @@ class CoinUI : public engine::Component {
   void HoldBack(int32_t coins);
   void Land(int32_t coins);
   int32_t HeldBack() const { return heldBack_; }
-  // Flies `coins` already paid from `from` (world units) into this counter, which counts up as
+  // Flies `coins` the counter holds back from `from` (world units) into it, and it counts up as
   // they land; without a burst to fly them (a scene with no collector) they count at once.
   void Earn(int32_t coins, engine::Vector3 from);
   // Where coins land, in world units.

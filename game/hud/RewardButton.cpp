@@ -1,5 +1,11 @@
 #include "game/hud/RewardButton.h"
 
+#include "engine/object/Transform.h"
+#include "engine/render/Camera.h"
+#include "game/frames/MonoFrame.h"
+#include "engine/ui/RectTransform.h"
+#include "game/hud/CoinUI.h"
+
 #include <string>
 
 #include "engine/assets/Reflect.h"
@@ -29,6 +35,23 @@ void RewardButton::OnEnable() {
   if (text) text->text = "+" + std::to_string(VideoBonus());
 }
 
+CoinUI* RewardButton::Purse() const {
+  // The counter of the screen the button is on.
+  for (const engine::Transform* t = &transform(); t != nullptr; t = t->Parent()) {
+    if (t->gameObject().GetComponent<MonoFrame>() != nullptr) return t->gameObject().GetComponentInChildren<CoinUI>();
+  }
+  return nullptr;
+}
+
+engine::Vector3 RewardButton::WorldPoint() const {
+  engine::Camera* camera = engine::Camera::Main(app());
+  const auto* rect = gameObject().GetComponent<engine::RectTransform>();
+  if (camera == nullptr || rect == nullptr) return {};
+  engine::ScreenRect r = rect->ScreenBounds();
+  engine::Vector3 world = camera->ScreenToWorldPoint({r.x + 0.5f * r.width, r.y + 0.5f * r.height, 0.0f});
+  return {world.x, world.y, 0.0f};
+}
+
 void RewardButton::Get() {
   if (!Media::RewardedLoaded()) {
     NotificationPopup::Notify("Ads not load!");
@@ -37,9 +60,12 @@ void RewardButton::Get() {
   engine::Ref<RewardButton> self(this);
   AdsCenter::ShowReward("ads_bonus", [self] {
     // A watched video pays even when its screen closed meanwhile.
+    CoinUI* purse = self ? self->Purse() : nullptr;
+    if (purse != nullptr) purse->HoldBack(VideoBonus());
     Settings::AddCoin(VideoBonus());
     IPlayerPrefs::Save();  // a watched video is never paid for nothing
     if (SoundManager* sounds = SoundManager::Instance()) sounds->PlayCoinSound();
+    if (purse != nullptr) purse->Earn(VideoBonus(), self->WorldPoint());  // only found through `self`
     if (self) self->gameObject().SetActive(false);
     Analytics::Bonus(Settings::gameMode);
   });

@@ -1,5 +1,8 @@
 #include "game/hud/WinUI.h"
 
+#include "engine/render/Camera.h"
+#include "engine/ui/RectTransform.h"
+
 #include <algorithm>
 #include <string>
 
@@ -22,6 +25,7 @@ void WinUI::Reflect(engine::Reflector& r) {
   r.Field("stars", stars);
   r.Field("delay", delay);
   r.Field("coinsText", coinsText);
+  r.Field("coins", coins);
   r.Field("scoreText", scoreText);
   r.Handler("OnClick", [this] { OnClick(); });
   r.Handler("Home", [this] { Home(); });
@@ -36,12 +40,23 @@ void WinUI::OnEnable() {
     Settings::AddCoin(rating_);
     IPlayerPrefs::Save();  // coins won are kept even if the app dies on this screen
     if (coinsText) coinsText->text = "+" + std::to_string(rating_);
+    // Paid now, counted as each star's coin flies in.
+    if (coins) coins->HoldBack(rating_);
     if (scoreText && mode != nullptr) scoreText->text = FinalScore(mode->P1Score(), mode->P2Score());
     if (SoundManager* sounds = SoundManager::Instance()) sounds->PlayWinSound();
   }
   // A popup over the screen (the rating request) stops the reveal with the object; the stars
   // still to come follow once the screen is back.
   if (starsShown_ < rating_) StartRoutine(RevealStars());
+}
+
+engine::Vector3 WinUI::StarPoint(const engine::Image& star) const {
+  engine::Camera* camera = engine::Camera::Main(app());
+  const auto* rect = star.gameObject().GetComponent<engine::RectTransform>();
+  if (camera == nullptr || rect == nullptr) return {};
+  engine::ScreenRect r = rect->ScreenBounds();
+  engine::Vector3 world = camera->ScreenToWorldPoint({r.x + 0.5f * r.width, r.y + 0.5f * r.height, 0.0f});
+  return {world.x, world.y, 0.0f};
 }
 
 engine::Routine WinUI::RevealStars() {
@@ -53,6 +68,7 @@ engine::Routine WinUI::RevealStars() {
     engine::Image& star = *stars[static_cast<std::size_t>(i)];
     star.gameObject().SetActive(true);
     engine::TweenSystem::Of(app()).LocalScale(star.transform(), engine::Vector3::One(), 0.2f).SetEase(engine::Ease::InBack);
+    if (coins) coins->Earn(1, StarPoint(star));
     if (SoundManager* sounds = SoundManager::Instance()) {
       sounds->PlayStar(i);
       // The coins were paid when the screen opened; the purse rings as the last star lands.

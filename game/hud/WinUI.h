@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/hud/CoinUI.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -32,10 +34,14 @@ class WinUI : public MonoFrame {
   float delay = 0.5f;
   // Shows what this win paid.
   engine::Ref<engine::Text> coinsText;
+  // The purse the stars' coins fly into.
+  engine::Ref<CoinUI> coins;
   // The match's final score, player 1's first.
   engine::Ref<engine::Text> scoreText;
 
  private:
+  // Where a star stands, in world units: its coin flies from there.
+  engine::Vector3 StarPoint(const engine::Image& star) const;
   engine::Routine RevealStars();
 
   bool paid_ = false;

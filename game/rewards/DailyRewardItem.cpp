@@ -47,21 +47,21 @@ void DailyRewardItem::UpdateUI(View& owner, const std::any& data) {
 void DailyRewardItem::Refresh() {
   if (dailyReward == nullptr) return;
   const bool active = dailyReward->Active();
-  if (text) text->text = std::to_string(dailyReward->Index);
-  if (image) image->color = active ? kToday : kOtherDay;
-  if (dayText) dayText->text = "DAY " + std::to_string(dailyReward->Index);
-  if (coinText) coinText->text = "+" + std::to_string(CoinsOf(dailyReward));
+  const int32_t index = dailyReward->Index;
   const int32_t today = dailyReward->dailyRewards != nullptr ? dailyReward->dailyRewards->DayOffset() : 0;
-  const char* label = active                           ? "CLAIM"
-                      : dailyReward->GotReward()       ? "GOT"
-                      : dailyReward->Index < today     ? "MISSED"
-                                                       : "";
-  if (stateText) stateText->text = label;
-  if (state) state->SetActive(*label != '\0');
-  if (auto* look = state ? state->GetComponent<engine::Image>() : nullptr) {
-    look->color = active ? engine::Color{0.0f, 0.9f, 1.0f, 1.0f} : engine::Color{0.16f, 0.19f, 0.44f, 1.0f};
+  // Days as a player counts them, from 1.
+  if (text) text->text = std::to_string(index + 1);
+  if (image) image->color = active ? kToday : kOtherDay;
+  if (dayText) {
+    dayText->text = active                     ? "TODAY"
+                    : dailyReward->GotReward() ? "CLAIMED"
+                    : index < today            ? "MISSED"
+                    : index == today + 1       ? "TOMORROW"
+                                               : "IN " + std::to_string(index - today) + " DAYS";
   }
-  if (stateText) stateText->color = active ? engine::Color{0.02f, 0.03f, 0.1f, 1.0f} : engine::Color{0.54f, 0.58f, 0.79f, 1.0f};
+  if (coinText) coinText->text = "+" + std::to_string(CoinsOf(dailyReward));
+  if (stateText) stateText->text = "CLAIM";
+  if (state) state->SetActive(active);
 }
 
 void DailyRewardItem::Get() {

@@ -8,8 +8,9 @@
 
 class DailyReward;
 
-// One day of the calendar: its number, its coins, and whether it is today's to claim (marked
-// red), claimed, missed or still to come. Tapping today's claims it and flies its coins in.
+// One day of the calendar: its number (counted from 1, as a player counts days), its coins,
+// and whether it is today's to claim (its mark red, a CLAIM button), claimed, missed or still
+// to come. Tapping today's claims it and flies its coins into the window's purse.
 class DailyRewardItem : public Item {
   ENGINE_COMPONENT(DailyRewardItem)
 

@@ -1,9 +1,10 @@
-// Pictures of the game's ads and privacy screens, for the store page and for review: the
-// consent form and the privacy statement of a first start, the menu and a match under the
-// banner, an interstitial and a rewarded video with its time left. Runs headless against a
-// services server of its own on loopback and writes PNGs into the folder it is given.
+// Pictures of the game's screens, for the store page and for review: the consent form and the
+// privacy statement of a first start, the menu under the banner, the daily-reward calendar and
+// its coins flying into the purse, a match under the banner, an interstitial and a rewarded
+// video with its time left. Runs headless against a services server of its own on loopback and
+// writes PNGs into the folder it is given.
 //
-//   build/bench/ad_screens screenshots
+//   build/bench/screen_pictures screenshots
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -28,6 +29,8 @@
 #include "game/core/GameManager.h"
 #include "game/core/Settings.h"
 #include "game/frames/StackUI.h"
+#include "game/rewards/DailyRewardItem.h"
+#include "engine/object/Transform.h"
 #include "services/client/OnlineServices.h"
 #include "services/client/ads/MobileAds.h"
 #include "services/server/ServicesServer.h"
@@ -63,7 +66,7 @@ struct Run {
         engine::Screenshot::Request{file, app.time().unscaledTime, 1080, 1920, false}));
     Frames(2);
     if (!shot.Succeeded()) {
-      std::fprintf(stderr, "ad_screens: %s\n", shot.Error().c_str());
+      std::fprintf(stderr, "screen_pictures: %s\n", shot.Error().c_str());
       return false;
     }
     std::printf("%s\n", file.string().c_str());
@@ -75,13 +78,13 @@ struct Run {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: ad_screens FOLDER\n");
+    std::fprintf(stderr, "usage: screen_pictures FOLDER\n");
     return 2;
   }
   const fs::path out = argv[1];
   std::error_code ec;
   if (!fs::is_directory(out, ec)) {
-    std::fprintf(stderr, "ad_screens: %s is not a folder\n", out.string().c_str());
+    std::fprintf(stderr, "screen_pictures: %s is not a folder\n", out.string().c_str());
     return 2;
   }
   std::optional<fs::path> assets = engine::Resources::FindAssetsRoot(argv[0]);
@@ -95,7 +98,7 @@ int main(int argc, char** argv) {
   services::server::ServicesServer server(options);
   std::string error;
   if (!server.Start(error)) {
-    std::fprintf(stderr, "ad_screens: %s\n", error.c_str());
+    std::fprintf(stderr, "screen_pictures: %s\n", error.c_str());
     return 1;
   }
 
@@ -118,26 +121,39 @@ int main(int argc, char** argv) {
 
   // A first start in a consent region: the form over the privacy statement, the banner above.
   ok &= run.Until([&] { return network.OnScreen() == Showing::ConsentForm && network.TopBannerPixels() > 0; });
-  ok &= run.Picture(out / "consent-form.png");
+  ok &= run.Picture(out / "ads-consent-form.png");
   run.TapFromTop(*network.CloseButtonPoint());
   run.Frames(10);
-  ok &= run.Picture(out / "privacy-popup.png");
+  ok &= run.Picture(out / "ads-privacy-popup.png");
   if (PrivacyStatement* privacy = engine::SceneManager::Of(app).FindObjectOfType<PrivacyStatement>()) privacy->Accept();
   run.Frames(30);
-  ok &= run.Picture(out / "menu-banner.png");
+  ok &= run.Picture(out / "ads-menu-banner.png");
+
+  // The calendar with today's day to claim, then its coins on their way to the purse.
+  if (StackUI* stack = StackUI::Instance()) stack->Show("DailyRewardPopup", {}, false, false);
+  run.Frames(30);
+  ok &= run.Picture(out / "daily-calendar.png");
+  if (engine::GameObject* list = engine::SceneManager::Of(app).Active().Find("Canvas/DailyRewardPopup/Panel/List/Content")) {
+    if (list->transform().ChildCount() > 0) {
+      if (auto* today = list->transform().Child(0).gameObject().GetComponent<DailyRewardItem>()) today->Get();
+    }
+  }
+  run.Frames(32);
+  ok &= run.Picture(out / "daily-coins-in-flight.png");
+  run.Frames(120);
 
   // A match under the banner, the whole table below it.
   if (StackUI* stack = StackUI::Instance()) stack->DismissAllFrames();
   Settings::SetGameMode(Settings::GameMode::OnePlayer);
   GameManager::Instance()->StartGame();
   run.Frames(90);
-  ok &= run.Picture(out / "match-banner.png");
+  ok &= run.Picture(out / "ads-match-banner.png");
 
   // An interstitial a second in, its close button still to come.
   ok &= run.Until([] { return Media::InterstitialLoaded(); });
   AdsCenter::ShowInter("oneplayer_lose");
   run.Frames(70);
-  ok &= run.Picture(out / "interstitial.png");
+  ok &= run.Picture(out / "ads-interstitial.png");
   ok &= run.Until([&] { return network.CloseButtonPoint().has_value(); });
   run.TapFromTop(*network.CloseButtonPoint());
 
@@ -145,7 +161,7 @@ int main(int argc, char** argv) {
   ok &= run.Until([] { return Media::RewardedLoaded(); });
   AdsCenter::ShowReward("revive");
   run.Frames(240);
-  ok &= run.Picture(out / "rewarded.png");
+  ok &= run.Picture(out / "ads-rewarded.png");
 
   server.Stop();
   return ok ? 0 : 1;

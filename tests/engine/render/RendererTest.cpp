@@ -13,6 +13,9 @@
 #include "engine/render/Renderer2D.h"
 #include "engine/render/SpriteLibrary.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "support/EngineTestSupport.h"
 #include "support/ScratchFolder.h"
 
@@ -167,6 +170,33 @@ TEST_F(RenderSceneTest, SpritesLandWhereTheCameraSeesThemInSortingOrder) {
   EXPECT_LT(right.g, 30);
   EXPECT_LT(corner.r + corner.g + corner.b, 10) << "the camera's background";
   EXPECT_FALSE(renderer.TargetOverride().has_value());
+}
+
+TEST_F(RenderSceneTest, ASpriteOverTheInterfaceIsDrawnAmongTheCanvasesAtItsWorldPlace) {
+  // A full-screen white panel, then two red sprites: one on the table, one over the interface.
+  auto& canvasObject = h.scene().CreateObject("Canvas");
+  canvasObject.AddComponent<engine::RectTransform>();
+  canvasObject.AddComponent<engine::Canvas>().sortingOrder = 10;
+  auto& panel = h.scene().CreateObject("Panel");
+  panel.transform().SetParent(&canvasObject.transform());
+  panel.AddComponent<engine::RectTransform>().Stretch();
+  panel.AddComponent<engine::Image>().color = {1, 1, 1, 1};
+  Sprite("on the table", {-2.5f, 0, 0}, {1, 0, 0, 1}, 100);
+  engine::SpriteRenderer& over = Sprite("over the panel", {2.5f, 0, 0}, {1, 0, 0, 1}, 20);
+  over.overInterface = true;
+  SDL_Surface* s = engine::Renderer2D::Of(*h.app).RenderToSurface(100, 100);
+  ASSERT_NE(s, nullptr);
+  Rgba left = PixelAt(s, 25, 50), right = PixelAt(s, 75, 50);
+  SDL_FreeSurface(s);
+  EXPECT_GT(left.g, 200) << "a table sprite stays under the interface, whatever its order";
+  EXPECT_GT(right.r, 200);
+  EXPECT_LT(right.g, 30) << "drawn over the panel, where the camera sees it";
+  over.sortingOrder = 5;
+  s = engine::Renderer2D::Of(*h.app).RenderToSurface(100, 100);
+  ASSERT_NE(s, nullptr);
+  right = PixelAt(s, 75, 50);
+  SDL_FreeSurface(s);
+  EXPECT_GT(right.g, 200) << "below a canvas of a higher order";
 }
 
 TEST_F(RenderSceneTest, AParticleBurstFliesFadesAndEnds) {

@@ -10,6 +10,7 @@
 #include "game/core/EventDispatcher.h"
 #include "game/core/GameSession.h"
 #include "game/core/Settings.h"
+#include "game/frames/WorldPointOf.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/object/GameObject.h"
@@ -65,15 +66,8 @@ void CoinUI::Earn(int32_t coins, engine::Vector3 from) {
   Land(coins);
 }
 
-engine::Vector3 CoinUI::WorldPoint() const {
-  engine::Camera* camera = engine::Camera::Main(app());
-  const auto* rect = gameObject().GetComponent<engine::RectTransform>();
-  if (camera == nullptr || rect == nullptr) return {};
-  engine::ScreenRect r = rect->ScreenBounds();
-  // The coin sits at the counter's left end.
-  engine::Vector3 world = camera->ScreenToWorldPoint({r.x + 0.2f * r.width, r.y + 0.5f * r.height, 0.0f});
-  return {world.x, world.y, 0.0f};
-}
+// The coin sits at the counter's left end.
+engine::Vector3 CoinUI::WorldPoint() const { return WorldPointOf(app(), gameObject(), 0.2f); }
 
 void CoinUI::NotSpend() {
   // A refusal during a shake starts over from rest instead of shaking around a displaced point.

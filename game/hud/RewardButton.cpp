@@ -4,6 +4,7 @@
 #include "engine/render/Camera.h"
 #include "game/frames/MonoFrame.h"
 #include "engine/ui/RectTransform.h"
+#include "game/frames/WorldPointOf.h"
 #include "game/hud/CoinUI.h"
 
 #include <string>
@@ -43,14 +44,7 @@ CoinUI* RewardButton::Purse() const {
   return nullptr;
 }
 
-engine::Vector3 RewardButton::WorldPoint() const {
-  engine::Camera* camera = engine::Camera::Main(app());
-  const auto* rect = gameObject().GetComponent<engine::RectTransform>();
-  if (camera == nullptr || rect == nullptr) return {};
-  engine::ScreenRect r = rect->ScreenBounds();
-  engine::Vector3 world = camera->ScreenToWorldPoint({r.x + 0.5f * r.width, r.y + 0.5f * r.height, 0.0f});
-  return {world.x, world.y, 0.0f};
-}
+engine::Vector3 RewardButton::WorldPoint() const { return WorldPointOf(app(), gameObject()); }
 
 void RewardButton::Get() {
   if (!Media::RewardedLoaded()) {

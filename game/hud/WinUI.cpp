@@ -1,5 +1,7 @@
 #include "game/hud/WinUI.h"
 
+#include "game/frames/WorldPointOf.h"
+
 #include "engine/render/Camera.h"
 #include "engine/ui/RectTransform.h"
 
@@ -50,14 +52,7 @@ void WinUI::OnEnable() {
   if (starsShown_ < rating_) StartRoutine(RevealStars());
 }
 
-engine::Vector3 WinUI::StarPoint(const engine::Image& star) const {
-  engine::Camera* camera = engine::Camera::Main(app());
-  const auto* rect = star.gameObject().GetComponent<engine::RectTransform>();
-  if (camera == nullptr || rect == nullptr) return {};
-  engine::ScreenRect r = rect->ScreenBounds();
-  engine::Vector3 world = camera->ScreenToWorldPoint({r.x + 0.5f * r.width, r.y + 0.5f * r.height, 0.0f});
-  return {world.x, world.y, 0.0f};
-}
+engine::Vector3 WinUI::StarPoint(const engine::Image& star) const { return WorldPointOf(app(), star.gameObject()); }
 
 engine::Routine WinUI::RevealStars() {
   co_await engine::Wait::Seconds(2.0 * delay);

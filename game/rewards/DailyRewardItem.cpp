@@ -10,6 +10,7 @@
 #include "game/core/IPlayerPrefs.h"
 #include "game/feedback/SoundManager.h"
 #include "game/frames/View.h"
+#include "game/frames/WorldPointOf.h"
 #include "game/hud/CoinUI.h"
 #include "game/rewards/CoinDailyReward.h"
 #include "game/rewards/DailyRewardPopup.h"
@@ -74,15 +75,7 @@ void DailyRewardItem::Get() {
   dailyReward->Get();
   if (SoundManager* sounds = SoundManager::Instance()) sounds->PlayCoinSound();
   if (counter != nullptr) {
-    engine::Vector3 from = transform().Position();
-    if (auto* camera = engine::Camera::Main(app())) {
-      if (const auto* rect = gameObject().GetComponent<engine::RectTransform>()) {
-        engine::ScreenRect r = rect->ScreenBounds();
-        engine::Vector3 world = camera->ScreenToWorldPoint({r.x + 0.5f * r.width, r.y + 0.5f * r.height, 0.0f});
-        from = {world.x, world.y, 0.0f};
-      }
-    }
-    counter->Earn(coins, from);
+    counter->Earn(coins, WorldPointOf(app(), gameObject()));
   }
   if (auto* list = dynamic_cast<DailyRewardView*>(view.Get())) {
     list->Refresh();
